@@ -1,0 +1,65 @@
+#include "plugin_host.h"
+
+#include <cstring>
+
+#include "host_callback_api.h"
+
+namespace {
+
+template <typename Fn>
+Fn ProcAs(HMODULE module, const char* name) {
+    return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+}  // namespace
+
+std::string ProgramDirectory() {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    std::string directory(path, length);
+    const std::size_t slash = directory.find_last_of("\\/");
+    return slash == std::string::npos ? std::string(".\\") : directory.substr(0, slash + 1);
+}
+
+PluginLibrary::PluginLibrary(const std::string& path) {
+    module_ = LoadLibraryA(path.c_str());
+    if (module_ == nullptr) {
+        error_ = "cannot load " + path + " (Windows error " + std::to_string(GetLastError()) + ")";
+        return;
+    }
+    entryPoint_ = ProcAs<EntryPointFn>(module_, "ENTRYPOINT");
+    if (entryPoint_ == nullptr) error_ = path + " is not a transition plug-in: it has no ENTRYPOINT";
+}
+
+PluginLibrary::~PluginLibrary() {
+    if (module_ != nullptr) FreeLibrary(module_);
+}
+
+std::int32_t PluginLibrary::Call(std::int32_t message, TransitionRecord* record) const {
+    return entryPoint_(0, message, record);
+}
+
+CallbackLibrary::CallbackLibrary(const std::string& hostDir) {
+    module_ = LoadLibraryA((hostDir + "callback.dll").c_str());
+    if (module_ != nullptr) set_ = ProcAs<HostSetCallbackFn>(module_, kHostSetCallbackName);
+}
+
+CallbackLibrary::~CallbackLibrary() {
+    if (module_ != nullptr) FreeLibrary(module_);
+}
+
+void CallbackLibrary::Set(const char* name, void* function) const {
+    if (set_ != nullptr) set_(name, function);
+}
+
+void CallbackLibrary::ClearAll() const {
+    for (const char* name : {"ProgressIndicate", "TestAbort", "SetParamsDialog"}) Set(name, nullptr);
+}
+
+TransitionRecord MakeCallRecord(const char* hostDir) {
+    TransitionRecord record;
+    std::memset(&record, 0, sizeof record);
+    record.call.hostDir = hostDir;
+    record.call.sourceCount = 2;
+    return record;
+}

@@ -1,0 +1,43 @@
+#include "cross_fade.h"
+
+#include <cstddef>
+
+std::int32_t CrossFadeWeight(float time) {
+    if (!(time > 0.0f)) return 0;
+    if (time >= 1.0f) return 256;
+    return static_cast<std::int32_t>(time * 256.0f);
+}
+
+void CrossFadeRow(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t weight) {
+    // Two channels per multiply: each 16-bit lane holds I x (256 - w) + O x w,
+    // at most 255 x 256, so the lanes never carry into each other. That sum
+    // equals I x 256 + (O - I) x w, and bits 8-15 of it are the channel.
+    const std::uint32_t keep = static_cast<std::uint32_t>(256 - weight);
+    const std::uint32_t take = static_cast<std::uint32_t>(weight);
+    for (std::int32_t x = 0; x < columns; ++x) {
+        const std::uint32_t i = in[x];
+        const std::uint32_t o = out[x];
+        const std::uint32_t blueRed = ((i & 0x00FF00FFu) * keep + (o & 0x00FF00FFu) * take) >> 8;
+        const std::uint32_t greenAlpha = ((i >> 8) & 0x00FF00FFu) * keep + ((o >> 8) & 0x00FF00FFu) * take;
+        in[x] = (blueRed & 0x00FF00FFu) | (greenAlpha & 0xFF00FF00u);
+    }
+}
+
+std::int32_t CrossFadeRender(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows,
+                             std::int32_t columns, float evenRowTime, float oddRowTime,
+                             TestAbortFn testAbort, ProgressIndicateFn progress) {
+    const std::int32_t oddRowWeight = CrossFadeWeight(oddRowTime);
+    const std::int32_t evenRowWeight = CrossFadeWeight(evenRowTime);
+    std::int32_t abortResult = 0;
+    for (std::int32_t r = 0; r < rows && abortResult == 0;) {
+        ++r;  // the number, counted from 1, of the row about to be blended
+        if (progress) progress(r, rows);
+        if (testAbort) abortResult = testAbort();
+        // The row during which the host asked to stop is still blended.
+        if (columns <= 0) continue;
+        const std::int32_t weight = (r & 1) ? evenRowWeight : oddRowWeight;
+        const std::size_t offset = static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(columns);
+        CrossFadeRow(inImage + offset, outImage + offset, columns, weight);
+    }
+    return 1;
+}

@@ -1,0 +1,41 @@
+// mixfade: a plain cross fade, the two fields of an interlaced frame half a
+// frame apart. It has no settings and no setup.
+
+#include "cross_fade.h"
+#include "field_times.h"
+#include "host_library.h"
+#include "plugin.h"
+
+namespace {
+
+std::int32_t RenderCrossFade(TransitionCallView& record) {
+    if (record.sourceCount < 2) return 0;
+    if (record.inImage == nullptr || record.outImage == nullptr) return 0;
+
+    // The library stays loaded: only the iris gives its reference back.
+    const HostLibrary host = BindHostLibrary(record.hostDir);
+    const RenderCallbacks callbacks = FindRenderCallbacks(host);
+    const FieldTimes times = CrossFieldTimes(record.position, record.duration, record.flags);
+
+    CrossFadeRender(record.inImage, record.outImage, record.rows, record.columns, times.evenRowTime,
+                    times.oddRowTime, callbacks.testAbort, callbacks.progress);
+    record.flags |= TRF_RENDERED;
+    return 0;
+}
+
+}  // namespace
+
+extern const PluginDescription kPlugin = {
+    {
+        "Cross Fade",
+        "This transition will do a smooth fade from one image to the next.",
+        "Cross Fade transition",
+        "Crossfade transition.\n" PLUGIN_CREDIT_LINE,
+        "Cross Fade Transition",
+        nullptr,
+        nullptr,
+    },
+    nullptr,
+    RenderCrossFade,
+    nullptr,
+};

@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Sets up the machine and builds both sides: the native kernels with their tests
+# and benchmarks, and the 32-bit Windows plug-ins, host stand-ins and tests.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+
+bash "$ROOT/scripts/setup.sh"
+
+cmake -S "$ROOT" -B "$NATIVE_BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$NATIVE_BUILD" -j "$JOBS"
+
+cmake -S "$ROOT" -B "$WIN_BUILD" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-i686.cmake" \
+      -DNATIVE_BUILD_DIR="$NATIVE_BUILD" >/dev/null
+cmake --build "$WIN_BUILD" -j "$JOBS"
+
+# A new Wine prefix takes a few seconds to make; do it once, here.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    wineboot -i >/dev/null 2>&1 || true
+    wineserver -w
+fi

@@ -1,0 +1,9 @@
+# Shared by the build, test and render scripts: where things live, and a quiet
+# Wine of the build's own.
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+NATIVE_BUILD="$ROOT/build/native"
+WIN_BUILD="$ROOT/build/win"
+export WINEPREFIX="$ROOT/build/wineprefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+JOBS="$(nproc)"

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Sets up, builds both sides and runs every test: the native unit tests, then
+# the Windows tests under Wine on a virtual X display (for the message boxes
+# and dialogs they read off the screen).
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+
+bash "$ROOT/scripts/build.sh"
+
+echo "== native tests"
+ctest --test-dir "$NATIVE_BUILD" --output-on-failure -j "$JOBS"
+
+echo "== Windows tests under Wine"
+wineserver -p
+trap 'wineserver -k || true' EXIT
+xvfb-run -a -s "-screen 0 1280x1024x24" \
+    ctest --test-dir "$WIN_BUILD" --output-on-failure -j 4

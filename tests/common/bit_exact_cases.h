@@ -1,0 +1,43 @@
+#pragma once
+// The cases on which the native kernels and the Windows plug-ins must agree bit
+// for bit. Both sides print one line per case: its name and a digest of the
+// whole rendered frame.
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "pixel.h"
+#include "transition_record.h"
+
+struct BitExactCase {
+    std::int32_t rows, columns, position, duration;
+    std::uint32_t flags;
+    std::uint64_t seed;
+};
+
+inline const std::vector<BitExactCase>& CrossFadeBitExactCases() {
+    static const std::vector<BitExactCase> cases = {
+        {48, 64, 0, 10, 0, 1},
+        {48, 64, 3, 10, 0, 2},
+        {37, 51, 7, 9, TRF_INTERLACED, 3},
+        {37, 51, 7, 9, TRF_INTERLACED | TRF_FIELD_ORDER, 4},
+        {120, 97, 1, 3, TRF_INTERLACED, 5},
+        {16, 1919, 59, 60, 0, 6},
+        {255, 7, 250, 255, TRF_INTERLACED, 7},
+    };
+    return cases;
+}
+
+// FNV-1a over the pixel words, byte by byte.
+inline std::uint64_t FrameDigest(const std::vector<Pixel32>& frame) {
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    for (Pixel32 p : frame)
+        for (int b = 0; b < 4; ++b) hash = (hash ^ ((p >> (8 * b)) & 0xFF)) * 0x100000001B3ull;
+    return hash;
+}
+
+inline void PrintDigest(const char* kernel, const BitExactCase& c, const std::vector<Pixel32>& frame) {
+    std::printf("%s %dx%d pos %d/%d flags %u: %016llx\n", kernel, c.rows, c.columns, c.position, c.duration,
+                static_cast<unsigned>(c.flags), static_cast<unsigned long long>(FrameDigest(frame)));
+}

@@ -1,0 +1,78 @@
+#include "message_box_watch.h"
+
+#include <cstdlib>
+
+namespace {
+
+struct Search {
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindDialog(HWND window, LPARAM context) {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+    char className[64] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (std::string(className) != "#32770") return TRUE;
+    reinterpret_cast<Search*>(context)->found = window;
+    return FALSE;
+}
+
+BOOL CALLBACK FindIcon(HWND child, LPARAM context) {
+    char className[64] = {};
+    GetClassNameA(child, className, sizeof className);
+    const LONG style = GetWindowLongA(child, GWL_STYLE);
+    if (_stricmp(className, "Static") == 0 && (style & SS_TYPEMASK) == SS_ICON && IsWindowVisible(child) &&
+        SendMessageA(child, STM_GETICON, 0, 0) != 0) {
+        *reinterpret_cast<bool*>(context) = true;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+std::string WindowText(HWND window) {
+    char text[1024] = {};
+    GetWindowTextA(window, text, sizeof text);
+    return text;
+}
+
+}  // namespace
+
+MessageBoxWatch::MessageBoxWatch(int closeButton, std::function<void(HWND)> inspect, int timeoutMs) {
+    thread_ = std::thread([this, closeButton, inspect, timeoutMs] {
+        for (int waited = 0; waited < timeoutMs; waited += 20) {
+            Search search;
+            EnumWindows(FindDialog, reinterpret_cast<LPARAM>(&search));
+            if (search.found == nullptr) {
+                Sleep(20);
+                continue;
+            }
+            HWND box = search.found;
+            Sleep(50);  // let the box finish drawing its controls
+            seen_.found = true;
+            seen_.caption = WindowText(box);
+            // A message box's text control has the id 0xFFFF.
+            if (HWND text = GetDlgItem(box, 0xFFFF)) seen_.text = WindowText(text);
+            EnumChildWindows(box, FindIcon, reinterpret_cast<LPARAM>(&seen_.hasIcon));
+            seen_.owner = GetWindow(box, GW_OWNER);
+            if (inspect) inspect(box);
+            PostMessageA(box, WM_COMMAND, MAKEWPARAM(closeButton, BN_CLICKED), 0);
+            return;
+        }
+    });
+}
+
+MessageBoxWatch::~MessageBoxWatch() {
+    if (thread_.joinable()) thread_.join();
+}
+
+SeenBox MessageBoxWatch::Result() {
+    if (thread_.joinable()) thread_.join();
+    return seen_;
+}
+
+bool HaveDisplay() {
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && display[0] != '\0';
+}

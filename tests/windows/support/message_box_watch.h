@@ -1,0 +1,36 @@
+#pragma once
+// Reads a message box or dialog of this process off the screen and closes it.
+// The watch runs on its own thread, because the box is modal on the thread that
+// opened it. Needs an X display (the test command provides one).
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+
+struct SeenBox {
+    bool found = false;
+    std::string caption;
+    std::string text;     // the message text of a message box
+    bool hasIcon = false; // a visible icon control
+    HWND owner = nullptr;
+};
+
+class MessageBoxWatch {
+public:
+    // Looks for up to timeoutMs for a new top-level dialog of this process; when
+    // it appears, reads it, runs inspect (if any) on it, then presses closeButton.
+    explicit MessageBoxWatch(int closeButton = IDOK, std::function<void(HWND)> inspect = {},
+                             int timeoutMs = 10000);
+    ~MessageBoxWatch();
+    // Waits for the watch to end and returns what it saw.
+    SeenBox Result();
+
+private:
+    std::thread thread_;
+    SeenBox seen_;
+};
+
+// True when Wine has an X display to show windows on.
+bool HaveDisplay();
