@@ -2,6 +2,7 @@
 # Wine of the build's own.
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 NATIVE_BUILD="$ROOT/build/native"
+SANITIZE_BUILD="$ROOT/build/native-asan"
 WIN_BUILD="$ROOT/build/win"
 export WINEPREFIX="$ROOT/build/wineprefix"
 export WINEDEBUG=-all

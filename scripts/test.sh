@@ -10,6 +10,11 @@ bash "$ROOT/scripts/build.sh"
 echo "== native tests"
 ctest --test-dir "$NATIVE_BUILD" --output-on-failure -j "$JOBS"
 
+echo "== native tests under AddressSanitizer and UBSan"
+cmake -S "$ROOT" -B "$SANITIZE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON >/dev/null
+cmake --build "$SANITIZE_BUILD" -j "$JOBS" >/dev/null
+ctest --test-dir "$SANITIZE_BUILD" --output-on-failure -j "$JOBS"
+
 echo "== Windows tests under Wine"
 wineserver -p
 trap 'wineserver -k || true' EXIT
