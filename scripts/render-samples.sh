@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job: sets up, builds, and renders the transitions between the two
-# bundled sample pictures into PNG frames under build/out/.
+# The main job: sets up, builds, and renders every transition between the two
+# bundled sample pictures into build/out/<plug-in>/: PNG frames, a contact
+# sheet and the plug-in's icon, and an animated GIF when ffmpeg is installed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
@@ -10,9 +11,15 @@ FRAMES="${FRAMES:-10}"
 OUT="$ROOT/build/out"
 mkdir -p "$OUT"
 for plugin in mixfade; do
+    # What each transition is shown with beyond its defaults.
+    case "$plugin" in
+    *) extra=() ;;
+    esac
+    if command -v ffmpeg >/dev/null; then extra+=(--movie "$OUT/$plugin/$plugin.gif"); fi
     echo "== $plugin"
-    wine "$WIN_BUILD/bin/preview.exe" render "$WIN_BUILD/bin/$plugin.tra" \
-        --in "$ROOT/samples/in.png" --out "$ROOT/samples/out.png" \
-        --frames "$FRAMES" --output "$OUT/$plugin"
+    mkdir -p "$OUT/$plugin"
+    "$ROOT/scripts/preview" describe "$plugin" --icon "$OUT/$plugin/icon.png" >/dev/null
+    "$ROOT/scripts/preview" render "$plugin" --in "$ROOT/samples/in.png" --out "$ROOT/samples/out.png" \
+        --frames "$FRAMES" --output "$OUT/$plugin" "${extra[@]}"
 done
-echo "frames are in $OUT"
+echo "frames and contact sheets are in $OUT"

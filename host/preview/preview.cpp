@@ -36,7 +36,7 @@ constexpr char kUsage[] =
     "               [--source in|out] [--direction black-to-white|white-to-black]\n"
     "               [--edge feathered|hard] [--control PICTURE]\n"
     "       preview render PLUGIN.tra --in PICTURE --out PICTURE --output DIR\n"
-    "               [--frames N] [--interlaced even-first|odd-first]\n"
+    "               [--frames N] [--interlaced top-first|bottom-first]\n"
     "               [--settings FILE | --key ... | --source ... --direction ... --edge ... --control ...]\n"
     "               [--size WIDTHxHEIGHT] [--fit scale|refuse] [--sheet-columns N]\n"
     "               [--movie FILE.mp4|FILE.gif] [--fps N]\n"
@@ -151,7 +151,7 @@ DialogChoices ChoicesFrom(const Options& options) {
 // ---------------------------------------------------------------- the plug-in
 
 struct Session {
-    std::string path;  // full path
+    std::string path;  // the loaded library's full file name
     std::unique_ptr<PluginLibrary> plugin;
     std::string name, description;
     bool hasIcon = false;
@@ -163,14 +163,16 @@ struct Session {
 
 // Loads the plug-in and asks it to describe itself, as the host does first.
 bool OpenPlugin(const std::string& path, Session& session, std::string& error) {
-    char full[MAX_PATH];
-    const DWORD length = GetFullPathNameA(path.c_str(), sizeof full, full, nullptr);
-    session.path = length > 0 && length < sizeof full ? std::string(full, length) : path;
-    session.plugin = std::make_unique<PluginLibrary>(session.path);
+    // A bare file name would send Windows looking through its library path.
+    const bool bare = path.find_first_of("\\/:") == std::string::npos;
+    session.plugin = std::make_unique<PluginLibrary>(bare ? ".\\" + path : path);
     if (!session.plugin->ok()) {
         error = session.plugin->error();
         return false;
     }
+    char full[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(session.plugin->module(), full, sizeof full);
+    session.path = length > 0 && length < sizeof full ? std::string(full, length) : path;
     TransitionRecord record;
     std::memset(&record, 0, sizeof record);
     const std::int32_t code = session.plugin->Call(TR_DESCRIBE, &record);
@@ -550,10 +552,14 @@ int Render(Session& session, const Options& options) {
     std::uint32_t flags = 0;
     const std::string interlaced = options.Get("interlaced");
     if (!interlaced.empty()) {
-        if (interlaced != "even-first" && interlaced != "odd-first")
-            return Fail("--interlaced takes even-first or odd-first, not \"" + interlaced + "\"");
+        if (interlaced != "top-first" && interlaced != "bottom-first")
+            return Fail("--interlaced takes top-first or bottom-first, not \"" + interlaced + "\"");
+        // The top field holds the picture's top row. Frames are kept bottom row
+        // first, so the top row is the last in memory and its parity decides
+        // whether the top field is the even or the odd rows of the buffer.
+        const bool topRowIsEven = (rows - 1) % 2 == 0;
+        const bool evenFirst = (interlaced == "top-first") == topRowIsEven;
         // The plug-ins read the field-order flag differently: set it so that the named field comes first.
-        const bool evenFirst = interlaced == "even-first";
         flags = TRF_INTERLACED | (evenFirst == session.profile->fieldOrderFlagMeansEvenFirst ? TRF_FIELD_ORDER : 0);
         if (!session.profile->fieldsAtSeparateTimes)
             Note(session.name + " draws both fields at one time: --interlaced changes nothing");

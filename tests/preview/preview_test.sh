@@ -1,0 +1,277 @@
+#!/usr/bin/env bash
+# Runs the preview host as a user runs it, through its command line under
+# Wine, and checks what it writes and how it fails.
+#   preview_test.sh BIN_DIR SOURCE_DIR
+# Pictures are compared pixel by pixel through ImageMagick's raw RGBA output.
+set -u
+BIN="$1"
+SRC="$2"
+export WINEDEBUG=-all
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+IN="$SRC/samples/in.png"
+OUT="$SRC/samples/out.png"
+
+fail() {
+    echo "FAIL [$case_name]: $*"
+    failures=$((failures + 1))
+}
+
+# preview ARGS...: runs the host; sets status, and the files out.txt, err.txt.
+# Wine's services would keep a pipe open, so the output goes through files.
+preview() {
+    wine "$BIN/preview.exe" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null
+    status=$?
+    tr -d '\r' <"$work/stdout" >"$work/out.txt"
+    tr -d '\r' <"$work/stderr" >"$work/err.txt"
+}
+
+expect_status() {
+    [ "$status" -eq "$1" ] || fail "exit code $status, expected $1; stderr: $(cat "$work/err.txt")"
+}
+
+# expect_error TEXT: exit code 1 and one line on stderr that contains TEXT.
+expect_error() {
+    expect_status 1
+    local lines
+    lines=$(wc -l <"$work/err.txt")
+    [ "$lines" -eq 1 ] || fail "expected one line of error, got $lines: $(cat "$work/err.txt")"
+    grep -qF -- "$1" "$work/err.txt" || fail "error does not mention \"$1\": $(cat "$work/err.txt")"
+}
+
+# expect_no_output DIR: nothing was written there, not even a partial file.
+expect_no_output() {
+    if [ -e "$1" ]; then fail "$1 was made although the command failed"; fi
+    if find "$work" -name '*.part' | grep -q .; then fail "a partial file was left: $(find "$work" -name '*.part')"; fi
+}
+
+size_of() { identify -format '%w %h' "$1" 2>/dev/null; }
+
+# whole_png FILE: the file decodes to its last row.
+whole_png() { convert "$1" -depth 8 rgba:- >/dev/null 2>&1; }
+
+raw() { convert "$1" -depth 8 rgba:- 2>/dev/null; }
+
+# same_pixels A B: equal size and pixels; else says where they first differ.
+same_pixels() {
+    local sa sb
+    sa=$(size_of "$1")
+    sb=$(size_of "$2")
+    if [ -z "$sa" ] || [ "$sa" != "$sb" ]; then
+        fail "$1 is \"$sa\", $2 is \"$sb\""
+        return
+    fi
+    raw "$1" >"$work/a.rgba"
+    raw "$2" >"$work/b.rgba"
+    local first
+    first=$(cmp "$work/a.rgba" "$work/b.rgba" 2>/dev/null | sed -n 's/.*byte \([0-9]*\).*/\1/p')
+    [ -z "$first" ] && return
+    local width=${sa% *} pixel=$(((first - 1) / 4))
+    fail "$1 and $2 differ first at x $((pixel % width)) y $((pixel / width)) (from the top):" \
+        "$(od -An -tx1 -j $((pixel * 4)) -N4 "$work/a.rgba") vs $(od -An -tx1 -j $((pixel * 4)) -N4 "$work/b.rgba")"
+}
+
+# differ A B: the pictures are not the same.
+differ() {
+    raw "$1" >"$work/a.rgba"
+    raw "$2" >"$work/b.rgba"
+    if cmp -s "$work/a.rgba" "$work/b.rgba"; then fail "$1 and $2 are the same"; fi
+}
+
+# row_matches A B ROW WIDTH: picture row ROW (from the top) is the same in A and B.
+row_matches() {
+    raw "$1" >"$work/a.rgba"
+    raw "$2" >"$work/b.rgba"
+    cmp -s -n $(($4 * 4)) -i $(($3 * $4 * 4)) "$work/a.rgba" "$work/b.rgba"
+}
+
+frames_in() { find "$1" -name 'frame_*.png' | wc -l; }
+
+# The contact sheet's size for COUNT frames of WIDTH x HEIGHT, five to a row:
+# thumbnails at most 160 wide, 4 pixels apart, a 20-pixel label band under each.
+sheet_size() {
+    local width=$1 height=$2 count=$3
+    local tw=$((width < 160 ? width : 160))
+    local th=$((height * tw / width))
+    local per=$((count < 5 ? count : 5))
+    local lines=$(((count + per - 1) / per))
+    echo "$((4 + per * (tw + 4))) $((4 + lines * (th + 20 + 4)))"
+}
+
+#  describe and the bad plug-ins ---------------------------------------------
+
+case_name="usage"
+preview
+expect_status 2
+grep -q "usage: preview describe" "$work/err.txt" || fail "no usage text"
+
+case_name="describe"
+preview describe "$BIN/mixfade.tra" --icon "$work/icon.png"
+expect_status 0
+grep -qx "name: Cross Fade" "$work/out.txt" || fail "name missing: $(cat "$work/out.txt")"
+grep -qx "description: This transition will do a smooth fade from one image to the next." "$work/out.txt" ||
+    fail "description missing: $(cat "$work/out.txt")"
+[ "$(size_of "$work/icon.png")" = "80 60" ] || fail "icon is \"$(size_of "$work/icon.png")\", not 80 60"
+
+case_name="describe without an icon"
+preview describe "$BIN/noicon.tra" --icon "$work/none.png"
+expect_error "has no icon"
+expect_no_output "$work/none.png"
+
+printf 'not a library' >"$work/text.tra"
+mkdir -p "$work/folder.tra"
+while IFS='|' read -r what plugin message; do
+    case_name="bad plug-in: $what"
+    preview describe "$plugin"
+    expect_error "$message"
+    grep -qF -- "$plugin" "$work/err.txt" || fail "error does not name $plugin"
+done <<EOF
+missing file|$work/missing.tra|no such file
+a folder|$work/folder.tra|no such file
+not a library|$work/text.tra|not a transition plug-in
+a library without ENTRYPOINT|$BIN/callback.dll|has no ENTRYPOINT
+describe answers an error|$BIN/describe_fails.tra|answered describe with the error code 1
+EOF
+
+#  bad render input -------------------------------------------------------------
+
+printf 'not a picture' >"$work/text.png"
+printf 'damaged' >"$work/damaged.settings"
+MIX="$BIN/mixfade.tra"
+R=(render "$MIX" --output "$work/never")
+while IFS='|' read -r what expected args; do
+    case_name="bad input: $what"
+    eval "preview ${R[*]@Q} $args"
+    expect_error "$expected"
+    expect_no_output "$work/never"
+done <<EOF
+missing In picture|$work/missing.png|--in $work/missing.png --out $OUT
+unreadable Out picture|$work/text.png|--in $IN --out $work/text.png
+no In picture|--in PICTURE is required|--out $OUT
+zero frames|--frames|--in $IN --out $OUT --frames 0
+frames not a number|--frames|--in $IN --out $OUT --frames ten
+zero size|--size|--in $IN --out $OUT --size 0x0
+size not WxH|--size|--in $IN --out $OUT --size big
+bad field order|--interlaced|--in $IN --out $OUT --interlaced both
+key list does not parse|--key "Threshold=0:0,x"|--in $IN --out $OUT --key Threshold=0:0,x
+key times not increasing|key times must increase|--in $IN --out $OUT --key Radius=0:0,500:1,400:2,1000:3
+key list not ending at 1000|the last at time 1000|--in $IN --out $OUT --key Radius=0:0,500:1
+settings for a plug-in without any|keeps no settings|--in $IN --out $OUT --settings $work/damaged.settings
+missing settings file|$work/none.settings|--in $IN --out $OUT --settings $work/none.settings
+keys for a plug-in without any|takes no --key|--in $IN --out $OUT --key Radius=0:0,1000:1
+sequence without its first picture|$work/seq_%03d.png|--in $work/seq_%03d.png --out $OUT
+pattern with two numbers|one %d|--in $work/a_%d_%d.png --out $OUT
+movie of an unknown kind|.mp4 or .gif|--in $IN --out $OUT --movie $work/never.avi
+EOF
+
+case_name="unknown option"
+preview render "$MIX" --in "$IN" --out "$OUT" --output "$work/never" --colour red
+expect_status 2
+grep -qF -- "--colour" "$work/err.txt" || fail "error does not name --colour"
+
+case_name="pictures of different sizes, refused"
+convert "$OUT" -resize 320x180! "$work/small.png"
+preview render "$MIX" --in "$IN" --out "$work/small.png" --output "$work/never" --fit refuse
+expect_error "$work/small.png is 320x180, the frames 640x360"
+expect_no_output "$work/never"
+
+case_name="output folder is a file"
+printf 'x' >"$work/afile"
+preview render "$MIX" --in "$IN" --out "$OUT" --output "$work/afile"
+expect_error "$work/afile"
+
+#  renders ----------------------------------------------------------------------
+
+case_name="render"
+preview render "$MIX" --in "$IN" --out "$OUT" --frames 7 --output "$work/mix"
+expect_status 0
+[ "$(frames_in "$work/mix")" -eq 7 ] || fail "$(frames_in "$work/mix") frames, not 7"
+same_pixels "$work/mix/frame_000.png" "$IN"
+same_pixels "$work/mix/frame_006.png" "$OUT"
+differ "$work/mix/frame_003.png" "$IN"
+differ "$work/mix/frame_003.png" "$OUT"
+[ "$(size_of "$work/mix/contact_sheet.png")" = "$(sheet_size 640 360 7)" ] ||
+    fail "contact sheet is \"$(size_of "$work/mix/contact_sheet.png")\", not $(sheet_size 640 360 7)"
+
+case_name="render again into the same folder"
+preview render "$MIX" --in "$IN" --out "$OUT" --frames 3 --output "$work/mix"
+expect_status 0
+[ "$(frames_in "$work/mix")" -eq 3 ] || fail "$(frames_in "$work/mix") frames, not 3: the earlier render's were kept"
+same_pixels "$work/mix/frame_002.png" "$OUT"
+
+case_name="pictures of different sizes, scaled"
+preview render "$MIX" --in "$IN" --out "$work/small.png" --frames 2 --output "$work/scaled"
+expect_status 0
+grep -qF "scaling the Out picture" "$work/err.txt" || fail "no scaling message: $(cat "$work/err.txt")"
+[ "$(size_of "$work/scaled/frame_001.png")" = "640 360" ] || fail "frames are not the In picture's size"
+
+case_name="render at a given size"
+preview render "$MIX" --in "$IN" --out "$OUT" --frames 12 --size 50x30 --output "$work/sized"
+expect_status 0
+[ "$(size_of "$work/sized/frame_011.png")" = "50 30" ] || fail "frame is \"$(size_of "$work/sized/frame_011.png")\""
+[ "$(size_of "$work/sized/contact_sheet.png")" = "$(sheet_size 50 30 12)" ] ||
+    fail "contact sheet is \"$(size_of "$work/sized/contact_sheet.png")\", not $(sheet_size 50 30 12)"
+
+# Two frames: frame 0's first field is at time 0, so its rows are the In picture's.
+convert "$IN" -resize 40x10! "$work/in_small.png"
+convert "$OUT" -resize 40x10! "$work/out_small.png"
+for order in top-first bottom-first; do
+    case_name="interlaced $order"
+    preview render "$MIX" --in "$work/in_small.png" --out "$work/out_small.png" --frames 2 --interlaced "$order" \
+        --output "$work/$order"
+    expect_status 0
+    first=4 second=5
+    [ "$order" = bottom-first ] && first=5 second=4
+    row_matches "$work/$order/frame_000.png" "$work/in_small.png" $first 40 ||
+        fail "row $first (from the top), of the first field, is not the In picture's"
+    row_matches "$work/$order/frame_000.png" "$work/in_small.png" $second 40 &&
+        fail "row $second (from the top), of the second field, is still the In picture's"
+done
+
+case_name="numbered sequences"
+mkdir -p "$work/seq"
+for n in 1 2 3 4; do convert "$IN" -resize 64x36! -fill white -draw "rectangle 0,0 $((n * 10)),5" "$work/seq/in_00$n.png"; done
+preview render "$MIX" --in "$work/seq/in_%03d.png" --out "$OUT" --output "$work/seqout"
+expect_status 0
+grep -qF "scaling the Out picture" "$work/err.txt" || fail "no scaling message: $(cat "$work/err.txt")"
+[ "$(frames_in "$work/seqout")" -eq 4 ] || fail "$(frames_in "$work/seqout") frames, not the sequence's 4"
+same_pixels "$work/seqout/frame_000.png" "$work/seq/in_001.png"
+preview render "$MIX" --in "$work/seq/in_%03d.png" --out "$OUT" --frames 5 --output "$work/never"
+expect_error "$work/seq/in_005.png"
+expect_no_output "$work/never"
+
+case_name="movie without ffmpeg"
+if ! command -v ffmpeg >/dev/null; then
+    preview render "$MIX" --in "$IN" --out "$OUT" --frames 2 --movie "$work/m.gif" --output "$work/never"
+    expect_error "ffmpeg"
+    expect_no_output "$work/never"
+fi
+
+#  Ctrl-C ----------------------------------------------------------------------
+
+case_name="Ctrl-C"
+wine "$BIN/preview.exe" render "$MIX" --in "$IN" --out "$OUT" --frames 60 --size 2500x2500 \
+    --output "$work/stopped" >"$work/stdout" 2>"$work/stderr" </dev/null &
+pid=$!
+for _ in $(seq 300); do
+    [ -e "$work/stopped/frame_001.png" ] && break
+    sleep 0.1
+done
+kill -INT "$pid"
+wait "$pid"
+status=$?
+tr -d '\r' <"$work/stderr" >"$work/err.txt"
+expect_status 130
+grep -qF "stopped" "$work/err.txt" || fail "no stop message: $(cat "$work/err.txt")"
+written=$(frames_in "$work/stopped")
+[ "$written" -ge 2 ] && [ "$written" -lt 60 ] || fail "$written frames written"
+for frame in "$work"/stopped/frame_*.png; do
+    whole_png "$frame" || fail "$frame is not a whole picture"
+    [ "$(size_of "$frame")" = "2500 2500" ] || fail "$frame is \"$(size_of "$frame")\""
+done
+[ -e "$work/stopped/contact_sheet.png" ] && fail "a contact sheet was written for a stopped render"
+expect_no_output "$work/never"
+
+echo "preview tests: $failures failures"
+[ "$failures" -eq 0 ]
