@@ -241,8 +241,17 @@ preview render "$MIX" --in "$work/seq/in_%03d.png" --out "$OUT" --frames 5 --out
 expect_error "$work/seq/in_005.png"
 expect_no_output "$work/never"
 
-case_name="movie without ffmpeg"
-if ! command -v ffmpeg >/dev/null; then
+if command -v ffmpeg >/dev/null; then
+    for kind in gif mp4; do
+        case_name="movie ($kind)"
+        preview render "$MIX" --in "$IN" --out "$OUT" --frames 4 --size 64x36 --movie "$work/movie.$kind" \
+            --output "$work/movie_frames"
+        expect_status 0
+        count=$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 "$work/movie.$kind")
+        [ "$count" = 4 ] || fail "the movie has \"$count\" frames, not 4"
+    done
+else
+    case_name="movie without ffmpeg"
     preview render "$MIX" --in "$IN" --out "$OUT" --frames 2 --movie "$work/m.gif" --output "$work/never"
     expect_error "ffmpeg"
     expect_no_output "$work/never"
