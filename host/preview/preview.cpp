@@ -90,7 +90,7 @@ BOOL WINAPI OnConsoleBreak(DWORD event) {
 struct Options {
     std::vector<std::pair<std::string, std::string>> values;
 
-    bool Has(const char* name) const { return !Get(name).empty() || Count(name) > 0; }
+    bool Has(const char* name) const { return Count(name) > 0; }
     std::string Get(const char* name, const char* fallback = "") const {
         for (const auto& [key, value] : values)
             if (key == name) return value;
