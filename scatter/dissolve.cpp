@@ -6,41 +6,49 @@
 
 namespace {
 
-// Weights of one row's threshold: the In side is scaled by T, the Out side by 255 - T.
+// One row's threshold as the two scales of the test: the In side is scaled by
+// T, the Out side by 255 - T.
 struct Scales {
-    std::uint32_t in;
-    std::uint32_t out;
+    std::uint16_t in;
+    std::uint16_t out;
 };
 
 Scales ScalesFor(std::int32_t threshold) {
     const std::int32_t t = threshold < 0 ? 0 : threshold > 255 ? 255 : threshold;
-    return {static_cast<std::uint32_t>(t), static_cast<std::uint32_t>(255 - t)};
+    return {static_cast<std::uint16_t>(t), static_cast<std::uint16_t>(255 - t)};
 }
 
-// (3 x red + 6 x green + blue) x alpha: at most 650,250, and at most
-// 165,813,750 once scaled, so 32-bit arithmetic is exact.
-inline std::uint32_t KeyedWeight(std::uint32_t p) {
-    const std::uint32_t blue = p & 0xFF, green = (p >> 8) & 0xFF, red = (p >> 16) & 0xFF, alpha = p >> 24;
-    return (3 * red + 6 * green + blue) * alpha;
+// (3 x red + 6 x green + blue) x alpha x scale, taken as w x (alpha x scale):
+// both factors fit 16 bits (2550 and 65,025) and the product, at most
+// 165,813,750, fits 32, so the arithmetic is exact. Two 16-bit factors also
+// let the compiler use the cheap widening multiplies of the vector unit.
+inline std::uint32_t ScaledKeyedWeight(std::uint32_t p, std::uint16_t scale) {
+    const std::uint16_t blue = p & 0xFF, green = (p >> 8) & 0xFF, red = (p >> 16) & 0xFF, alpha = p >> 24;
+    const std::uint16_t weight = static_cast<std::uint16_t>(3 * red + 6 * green + blue);
+    const std::uint16_t scaledAlpha = static_cast<std::uint16_t>(alpha * scale);
+    return static_cast<std::uint32_t>(weight) * scaledAlpha;
 }
 
-// The bytes in bits 0-7 and bits 24-31 of a "YU10" word: 0 to 510.
-inline std::uint32_t WordWeight(std::uint32_t p) { return (p & 0xFF) + (p >> 24); }
+// The bytes in bits 0-7 and bits 24-31 of a "YU10" word (0 to 510) x scale.
+inline std::uint32_t ScaledWordWeight(std::uint32_t p, std::uint16_t scale) {
+    const std::uint16_t weight = static_cast<std::uint16_t>((p & 0xFF) + (p >> 24));
+    return static_cast<std::uint32_t>(weight) * scale;
+}
 
 // The winner is stored whichever side it is: writing an unchanged In word back
 // costs nothing against the branch a random mix of winners would mispredict.
-template <std::uint32_t (*Weight)(std::uint32_t)>
+template <std::uint32_t (*ScaledWeight)(std::uint32_t, std::uint16_t)>
 void DissolveRow(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, Scales scales) {
     for (std::int32_t x = 0; x < words; ++x) {
         const std::uint32_t p = in[x];
         const std::uint32_t q = out[x];
-        in[x] = Weight(p) * scales.in < Weight(q) * scales.out ? q : p;
+        in[x] = ScaledWeight(p, scales.in) < ScaledWeight(q, scales.out) ? q : p;
     }
 }
 
 // The row loop both renderers share: progress and the abort test before each
 // row, the row in hand finished even when a stop was asked.
-template <std::uint32_t (*Weight)(std::uint32_t)>
+template <std::uint32_t (*ScaledWeight)(std::uint32_t, std::uint16_t)>
 std::int32_t DissolveRows(std::uint32_t* inImage, const std::uint32_t* outImage, std::int32_t rows,
                           std::int32_t words, std::int32_t evenRowThreshold, std::int32_t oddRowThreshold,
                           TestAbortFn testAbort, ProgressIndicateFn progress) {
@@ -53,7 +61,7 @@ std::int32_t DissolveRows(std::uint32_t* inImage, const std::uint32_t* outImage,
         if (testAbort) abortResult = testAbort();
         const std::int32_t r = rowNumber - 1;
         const std::size_t offset = static_cast<std::size_t>(r) * static_cast<std::size_t>(words > 0 ? words : 0);
-        DissolveRow<Weight>(inImage + offset, outImage + offset, words, (r & 1) ? odd : even);
+        DissolveRow<ScaledWeight>(inImage + offset, outImage + offset, words, (r & 1) ? odd : even);
     }
     return 1;
 }
@@ -85,13 +93,13 @@ std::int32_t DissolveWordsPerRow(std::int32_t columns, bool yu10) {
 std::int32_t DissolveRows32(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
                             std::int32_t evenRowThreshold, std::int32_t oddRowThreshold, TestAbortFn testAbort,
                             ProgressIndicateFn progress) {
-    return DissolveRows<KeyedWeight>(inImage, outImage, rows, DissolveWordsPerRow(columns, false),
+    return DissolveRows<ScaledKeyedWeight>(inImage, outImage, rows, DissolveWordsPerRow(columns, false),
                                      evenRowThreshold, oddRowThreshold, testAbort, progress);
 }
 
 std::int32_t DissolveRowsYU10(std::uint32_t* inImage, const std::uint32_t* outImage, std::int32_t rows,
                               std::int32_t columns, std::int32_t evenRowThreshold, std::int32_t oddRowThreshold,
                               TestAbortFn testAbort, ProgressIndicateFn progress) {
-    return DissolveRows<WordWeight>(inImage, outImage, rows, DissolveWordsPerRow(columns, true),
+    return DissolveRows<ScaledWordWeight>(inImage, outImage, rows, DissolveWordsPerRow(columns, true),
                                     evenRowThreshold, oddRowThreshold, testAbort, progress);
 }
