@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "call_log.h"
 #include "dissolve_reference.h"
 #include "keyframe_writer.h"
 #include "test_frames.h"
@@ -85,20 +86,6 @@ INSTANTIATE_TEST_SUITE_P(
         WordCase{"equal products keep In", 0x7F000000u, 0x40000040u, 128, false},
         WordCase{"one more on the Out side", 0x7F000000u, 0x40000041u, 128, true}),
     [](const ::testing::TestParamInfo<WordCase>& info) { return "case" + std::to_string(info.index); });
-
-// Records the callbacks a render makes; answers "stop" at a chosen call.
-struct CallLog {
-    std::vector<std::pair<std::int32_t, std::int32_t>> progress;
-    int abortCalls = 0;
-    int abortAtCall = 0;  // 0: never
-};
-CallLog* activeLog = nullptr;
-
-std::int32_t HOST_CALL LogProgress(std::int32_t current, std::int32_t total) {
-    activeLog->progress.emplace_back(current, total);
-    return 0;
-}
-std::int32_t HOST_CALL LogAbort() { return ++activeLog->abortCalls == activeLog->abortAtCall ? 1 : 0; }
 
 using Renderer = decltype(&DissolveRows32);
 

@@ -258,6 +258,20 @@ INSTANTIATE_TEST_SUITE_P(
         ThresholdCase{"below 0", Keys({Constant(-7)}), 5, 10, 0, 0, 0}),
     [](const ::testing::TestParamInfo<ThresholdCase>& info) { return "case" + std::to_string(info.index); });
 
+TEST_F(ScatterTest, ABlockThatCannotBeLockedRendersAtThresholdZero) {
+    // A movable block of no bytes has no memory to lock.
+    HGLOBAL empty = GlobalAlloc(GMEM_MOVEABLE, 0);
+    ASSERT_NE(empty, nullptr);
+    blocks.push_back(empty);
+    ASSERT_EQ(GlobalLock(empty), nullptr);
+    Images images(kRows, kColumns);
+    TransitionRecord record = RecordFor(images, empty);
+    record.call.position = 5;
+    ASSERT_EQ(fixture.Call(TR_RENDER, record), 0);
+    EXPECT_TRUE(record.call.flags & TRF_RENDERED);
+    ExpectDissolved(images, kRows, kColumns, 0, 0, false);
+}
+
 TEST_F(ScatterTest, ExtremeThresholdsAgainstBlackAndTransparentPixels) {
     // One row of In/Out pairs, and whether Out wins at thresholds 0, 128, 254 and 255.
     struct Pair { Pixel32 in, out; bool outWins[4]; };
