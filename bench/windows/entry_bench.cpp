@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "frame_pool.h"
+#include "keyframe_writer.h"
+#include "movable_block.h"
 #include "plugin_host.h"
 
 namespace {
@@ -27,8 +29,31 @@ void MidTransition(TransitionRecord& record) {
     record.call.duration = 10;
 }
 
+// The dissolve's threshold keyed from 0 to 255, a movable block as the host keeps it.
+void DissolveMidTransition(TransitionRecord& record) {
+    static HGLOBAL settings = MovableCopy(WriteKeyframeBlock({{IntegerKey(0, 0), IntegerKey(1000, 255)}}));
+    MidTransition(record);
+    record.call.flags = TRF_INTERLACED;
+    record.call.settings = settings;
+}
+
+// A "YU10" row holds columns / 2 words; twice the width gives the same bytes as the bound pass.
+void DissolveYU10MidTransition(TransitionRecord& record) {
+    static BITMAPINFOHEADER format = [] {
+        BITMAPINFOHEADER header{};
+        header.biSize = sizeof header;
+        header.biCompression = 0x30315559;
+        return header;
+    }();
+    DissolveMidTransition(record);
+    record.call.columns *= 2;
+    record.call.frameFormat = &format;
+}
+
 const PluginCase kCases[] = {
     {"mixfade.tra", "cross fade", MidTransition},
+    {"scatter.tra", "dissolve 32-bit", DissolveMidTransition},
+    {"scatter.tra", "dissolve YU10", DissolveYU10MidTransition},
 };
 
 struct Timing {

@@ -2,6 +2,7 @@
 
 #include "bit_exact_cases.h"
 #include "cross_fade.h"
+#include "dissolve.h"
 #include "field_times.h"
 #include "test_frames.h"
 
@@ -14,6 +15,20 @@ int main() {
         CrossFadeRender(in.data(), out.data(), c.rows, c.columns, times.evenRowTime, times.oddRowTime, nullptr,
                         nullptr);
         PrintDigest("mixfade", c, in);
+    }
+    const std::vector<std::uint8_t> block = DissolveBitExactBlock();
+    for (const bool yu10 : {false, true}) {
+        for (const BitExactCase& c : yu10 ? DissolveYU10BitExactCases() : DissolveBitExactCases()) {
+            const std::size_t words = static_cast<std::size_t>(c.rows) * DissolveWordsPerRow(c.columns, yu10);
+            std::vector<Pixel32> in = RandomFrame(words, c.seed);
+            const std::vector<Pixel32> out = RandomFrame(words, c.seed + 100);
+            const FieldTimes times = CrossFieldTimes(c.position, c.duration, c.flags);
+            const std::int32_t even = FieldThreshold(block.data(), block.size(), times.evenRowTime);
+            const std::int32_t odd = FieldThreshold(block.data(), block.size(), times.oddRowTime);
+            const auto render = yu10 ? DissolveRowsYU10 : DissolveRows32;
+            render(in.data(), out.data(), c.rows, c.columns, even, odd, nullptr, nullptr);
+            PrintDigest(yu10 ? "scatter-yu10" : "scatter", c, in);
+        }
     }
     return 0;
 }
