@@ -10,9 +10,11 @@ bash "$ROOT/scripts/build.sh" >/dev/null
 FRAMES="${FRAMES:-10}"
 OUT="$ROOT/build/out"
 mkdir -p "$OUT"
-for plugin in mixfade; do
+for plugin in mixfade scatter; do
     # What each transition is shown with beyond its defaults.
     case "$plugin" in
+    # From all In (threshold 255) to all Out (0), the brightest In pixels holding out longest.
+    scatter) extra=(--key "Threshold=0:255,1000:0") ;;
     *) extra=() ;;
     esac
     if command -v ffmpeg >/dev/null; then extra+=(--movie "$OUT/$plugin/$plugin.gif"); fi

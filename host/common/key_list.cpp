@@ -49,7 +49,7 @@ bool ParseKeyList(const std::string& text, KeyList& list, std::string& error) {
         if (comma == std::string::npos) comma = keys.size();
         const std::string key = keys.substr(start, comma - start);
         const std::size_t colon = key.find(':');
-        TypedKey parsed{};
+        EditorKey parsed{};
         if (colon == std::string::npos || !ParseTime(key.substr(0, colon), parsed.time) ||
             !ParseValue(key.substr(colon + 1), parsed.value)) {
             error = quoted + "key \"" + key + "\" is not TIME:VALUE with TIME a whole number from 0 to 1000";

@@ -9,14 +9,15 @@
 #include <string>
 #include <vector>
 
-struct TypedKey {
-    std::int32_t time;
-    double value;
+// One key of a parameter as our key-frame editor is to write it.
+struct EditorKey {
+    std::int32_t time;  // thousandths of the transition
+    double value;       // written as a float or an int32, as the parameter's flag word has it
 };
 
 struct KeyList {
     std::string name;  // as typed; matched by NormalisedParameterName
-    std::vector<TypedKey> keys;
+    std::vector<EditorKey> keys;
 };
 
 // false with a message that quotes the text when it does not parse.

@@ -56,6 +56,7 @@ CallbackLibrary::CallbackLibrary(const std::string& hostDir) {
     set_ = ProcAs<HostSetCallbackFn>(module_, kHostSetCallbackName);
     restoreDefaults_ = ProcAs<HostRestoreDefaultsFn>(module_, kHostRestoreDefaultsName);
     setEditorKeys_ = ProcAs<HostSetEditorKeysFn>(module_, kHostSetEditorKeysName);
+    find_ = ProcAs<GetCallBackProcAddressFn>(module_, "GetCallBackProcAddress");
 }
 
 CallbackLibrary::~CallbackLibrary() {
@@ -84,6 +85,8 @@ void CallbackLibrary::SetEditorKeys(const char* paramName, const std::vector<Edi
     }
     setEditorKeys_(paramName, static_cast<std::int32_t>(keys.size()), times.data(), values.data());
 }
+
+void* CallbackLibrary::Find(const char* name) const { return find_ != nullptr ? find_(name) : nullptr; }
 
 TransitionRecord MakeCallRecord(const char* hostDir) {
     TransitionRecord record;

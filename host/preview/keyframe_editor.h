@@ -1,30 +1,35 @@
 #pragma once
-// The key-frame editor that the preview host offers the plug-ins as
-// "SetParamsDialog": instead of a window it takes its keys from the command
-// line. Named parameters get the keys given for them; every other parameter
-// runs from its start value at time 0 to its end value at time 1000, which is
-// where an editor starts before the user moves anything.
+// The preview host's front to our callback library's key-frame editor. It sits
+// under "SetParamsDialog" while a setup runs, checks the command line's key
+// lists against the parameter table the plug-in hands over (names matched
+// without regard to case, spaces or commas; values within the parameter's
+// range, whole numbers for integer parameters), passes them on to the
+// library's editor under the plug-in's own parameter names, and lets that
+// editor write the block. A parameter without a key list runs from its start
+// to its end value.
 
 #include <string>
 #include <vector>
 
 #include "host_callbacks.h"
 #include "key_list.h"
+#include "plugin_host.h"
 
 struct KeyframeEditorRequest {
     std::vector<KeyList> keys;
-    // Filled by the editor: whether the plug-in opened it, and what went wrong.
+    // Filled during the setup: whether the plug-in opened the editor, and what went wrong.
     bool opened = false;
     std::string error;
-    std::vector<std::string> parameterNames;
 };
 
-// The editor answers from request until the next call (NULL: no request).
-void UseKeyframeEditorRequest(KeyframeEditorRequest* request);
+// Puts the front under "SetParamsDialog" for one setup, and takes it away again.
+class KeyframeEditorFront {
+public:
+    KeyframeEditorFront(const CallbackLibrary& callbacks, KeyframeEditorRequest& request);
+    ~KeyframeEditorFront();
+    KeyframeEditorFront(const KeyframeEditorFront&) = delete;
+    KeyframeEditorFront& operator=(const KeyframeEditorFront&) = delete;
 
-// The function to register as "SetParamsDialog".
-std::int32_t HOST_CALL KeyframeEditor(std::int32_t paramCount, const std::int32_t* minimums,
-                                      const std::int32_t* maximums, const std::int32_t* startValues,
-                                      const std::int32_t* endValues, const char* const* paramNames,
-                                      const std::int32_t* flagWords, const char* creditLine,
-                                      const char* editorTitle, void** settingsSlot);
+    // false when the library has no editor to pass the keys on to.
+    bool ok() const;
+};

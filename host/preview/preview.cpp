@@ -204,7 +204,7 @@ bool OpenPlugin(const std::string& path, Session& session, std::string& error) {
         error = "callback.dll is missing beside the preview host in " + session.hostDir;
         return false;
     }
-    session.callbacks->ClearAll();
+    session.callbacks->RestoreDefaults();
     return true;
 }
 
@@ -228,19 +228,35 @@ bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_ge
 // Runs the plug-in's setup as the host does. Editor plug-ins get our key-frame
 // editor with the keys of the command line; plug-ins with their own dialog get
 // their block made from the choices on the command line, or show the dialog.
-bool RunSetup(Session& session, const Options& options, HGLOBAL& settings, std::string& error) {
-    const PluginProfile& profile = *session.profile;
-    const DialogChoices choices = ChoicesFrom(options);
-    const bool dialogPlugin = profile.settings == SettingsKind::LumaFade || profile.settings == SettingsKind::Matte;
-    if (options.Has("key") && dialogPlugin) {
-        error = session.name + " has its own dialog, not the key-frame editor: use --source, --direction, --edge or --control";
+bool HasOwnDialog(const PluginProfile& profile) {
+    return profile.settings == SettingsKind::LumaFade || profile.settings == SettingsKind::Matte;
+}
+
+// Keys are for the plug-ins with the key-frame editor, the dialog choices for
+// those with their own dialog.
+bool OptionsFitPlugin(const Session& session, const Options& options, std::string& error) {
+    const SettingsKind kind = session.profile->settings;
+    if (options.Has("key") && kind != SettingsKind::Keyframes && kind != SettingsKind::Unknown) {
+        error = "--key is for the plug-ins with the key-frame editor; " + session.name +
+                (HasOwnDialog(*session.profile) ? " has its own dialog: use --source, --direction, --edge or --control"
+                                                : " keeps no settings");
         return false;
     }
-    if (choices.any() && !dialogPlugin) {
+    if (ChoicesFrom(options).any() && !HasOwnDialog(*session.profile)) {
         error = "--source, --direction, --edge and --control are for the plug-ins with their own dialogs, not " +
                 session.name;
         return false;
     }
+    return true;
+}
+
+// Runs the plug-in's setup as the host does. Editor plug-ins get our key-frame
+// editor with the keys of the command line; plug-ins with their own dialog get
+// their block made from the choices on the command line, or show the dialog.
+bool RunSetup(Session& session, const Options& options, HGLOBAL& settings, std::string& error) {
+    const PluginProfile& profile = *session.profile;
+    const DialogChoices choices = ChoicesFrom(options);
+    const bool dialogPlugin = HasOwnDialog(profile);
     if (dialogPlugin && choices.any()) {
         Bytes block;
         if (!BuildDialogSettings(profile, choices, session.path, block, error)) return false;
@@ -259,13 +275,17 @@ bool RunSetup(Session& session, const Options& options, HGLOBAL& settings, std::
         if (!ParseKeyList(text, list, error)) return false;
         request.keys.push_back(list);
     }
-    UseKeyframeEditorRequest(&request);
-    session.callbacks->Set(kSetParamsDialogName, CallbackAddress(&KeyframeEditor));
     TransitionRecord record = MakeCallRecord(session.hostDir.c_str());
     record.call.settings = settings;
-    const std::int32_t code = session.plugin->Call(TR_SETUP, &record);
-    UseKeyframeEditorRequest(nullptr);
-    session.callbacks->Set(kSetParamsDialogName, nullptr);
+    std::int32_t code;
+    {
+        const KeyframeEditorFront editor(*session.callbacks, request);
+        if (!editor.ok()) {
+            error = "callback.dll beside the preview host has no key-frame editor";
+            return false;
+        }
+        code = session.plugin->Call(TR_SETUP, &record);
+    }
     settings = static_cast<HGLOBAL>(record.call.settings);
     if (code != 0) {
         error = session.name + " answered setup with the error code " + std::to_string(code);
@@ -294,6 +314,7 @@ bool ReadSettingsFile(const Session& session, const std::string& file, HGLOBAL& 
 // The settings a render starts from: a saved file, or what a setup with the
 // command line's keys or choices makes; NULL lets the plug-in use its defaults.
 bool SettingsForRender(Session& session, const Options& options, HGLOBAL& settings, std::string& error) {
+    if (!OptionsFitPlugin(session, options, error)) return false;
     const std::string file = options.Get("settings");
     if (!file.empty()) {
         if (options.Has("key") || ChoicesFrom(options).any()) {
@@ -302,20 +323,10 @@ bool SettingsForRender(Session& session, const Options& options, HGLOBAL& settin
         }
         return ReadSettingsFile(session, file, settings, error);
     }
-    switch (session.profile->settings) {
-    case SettingsKind::Keyframes:
-        if (!options.Has("key")) Note("no --settings or --key: " + session.name + " runs from its start to its end values");
+    if (options.Has("key") || ChoicesFrom(options).any()) return RunSetup(session, options, settings, error);
+    if (session.profile->settings == SettingsKind::Keyframes) {
+        Note("no --settings or --key: " + session.name + " runs from its start to its end values");
         return RunSetup(session, options, settings, error);
-    case SettingsKind::LumaFade:
-    case SettingsKind::Matte:
-        return !ChoicesFrom(options).any() || RunSetup(session, options, settings, error);
-    case SettingsKind::None:
-    case SettingsKind::Unknown:
-        if (options.Has("key") || ChoicesFrom(options).any()) {
-            error = session.name + " takes no --key, --source, --direction, --edge or --control";
-            return false;
-        }
-        return true;
     }
     return true;
 }
@@ -501,7 +512,7 @@ int Setup(Session& session, const Options& options) {
         return Fail(session.name + " keeps no settings: there is nothing to set up");
     HGLOBAL settings = nullptr;
     std::string error;
-    if (!RunSetup(session, options, settings, error)) return Fail(error);
+    if (!OptionsFitPlugin(session, options, error) || !RunSetup(session, options, settings, error)) return Fail(error);
     if (settings == nullptr) return Fail(session.name + " made no settings: nothing was saved");
     const Bytes block = ReadMovableBlock(settings);
     if (!WriteWholeFile(file, block.data(), block.size(), error)) return Fail(error);

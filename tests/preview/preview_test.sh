@@ -159,7 +159,7 @@ key times not increasing|key times must increase|--in $IN --out $OUT --key Radiu
 key list not ending at 1000|the last at time 1000|--in $IN --out $OUT --key Radius=0:0,500:1
 settings for a plug-in without any|keeps no settings|--in $IN --out $OUT --settings $work/damaged.settings
 missing settings file|$work/none.settings|--in $IN --out $OUT --settings $work/none.settings
-keys for a plug-in without any|takes no --key|--in $IN --out $OUT --key Radius=0:0,1000:1
+keys for a plug-in without any|Cross Fade keeps no settings|--in $IN --out $OUT --key Radius=0:0,1000:1
 sequence without its first picture|$work/seq_%03d.png|--in $work/seq_%03d.png --out $OUT
 pattern with two numbers|one %d|--in $work/a_%d_%d.png --out $OUT
 movie of an unknown kind|.mp4 or .gif|--in $IN --out $OUT --movie $work/never.avi
@@ -256,6 +256,64 @@ else
     expect_error "ffmpeg"
     expect_no_output "$work/never"
 fi
+
+#  settings --------------------------------------------------------------------
+
+# round_trip NAME PLUGIN ARGS...: setup with ARGS saves a settings file; a render
+# with that file and a render with ARGS on its own command line give the same frames.
+round_trip() {
+    local name=$1 plugin=$2
+    shift 2
+    case_name="settings saved and reused: $name"
+    preview setup "$plugin" --settings "$work/$name.settings" "$@"
+    expect_status 0
+    preview render "$plugin" --in "$IN" --out "$OUT" --frames 5 --size 64x36 --settings "$work/$name.settings" \
+        --output "$work/$name.saved"
+    expect_status 0
+    preview render "$plugin" --in "$IN" --out "$OUT" --frames 5 --size 64x36 "$@" --output "$work/$name.given"
+    expect_status 0
+    for frame in "$work/$name.given"/frame_*.png; do same_pixels "$work/$name.saved/${frame##*/}" "$frame"; done
+}
+
+SCATTER="$BIN/scatter.tra"
+round_trip scatter "$SCATTER" --key "Threshold=0:255,600:100,1000:0"
+[ "$(stat -c %s "$work/scatter.settings")" -eq $((8 + 4 + 3 * 8)) ] ||
+    fail "the scatter settings are $(stat -c %s "$work/scatter.settings") bytes, not one parameter of 3 keys"
+
+case_name="scatter at threshold 255 keeps the In picture"
+convert "$IN" -resize 64x36! "$work/in_64.png"
+preview render "$SCATTER" --in "$work/in_64.png" --out "$OUT" --frames 3 --key "Threshold=0:255,1000:255" \
+    --output "$work/scatter_in"
+expect_status 0
+same_pixels "$work/scatter_in/frame_002.png" "$work/in_64.png"
+
+case_name="scatter without settings"
+preview render "$SCATTER" --in "$IN" --out "$OUT" --frames 2 --size 64x36 --output "$work/scatter_default"
+expect_status 0
+grep -qF "runs from its start to its end values" "$work/err.txt" || fail "no note on the default keys"
+
+head -c 20 "$work/scatter.settings" >"$work/short.settings"
+printf 'SYEK\6\0\0\0' >"$work/six.settings"
+while IFS='|' read -r what expected args; do
+    case_name="bad settings: $what"
+    eval "preview render $SCATTER --in $IN --out $OUT --output $work/never $args"
+    expect_error "$expected"
+    expect_no_output "$work/never"
+done <<EOF
+cut short|does not fit scatter: parameter 1 claims 3 keys|--settings $work/short.settings
+another plug-in's block|holds 6 parameters where scatter has 1|--settings $work/six.settings
+a folder|it is a folder|--settings $work
+settings and keys at once|cannot go with --key|--settings $work/scatter.settings --key Threshold=0:0,1000:1
+value out of range|value 300 is outside "Threshold"'s range 0 to 255|--key Threshold=0:0,1000:300
+value not whole|takes whole numbers, not 2.5|--key Threshold=0:2.5,1000:0
+no such parameter|the plug-in has no such parameter (it has "Threshold")|--key Radius=0:0,1000:1
+dialog options|for the plug-ins with their own dialogs|--direction white-to-black
+EOF
+
+case_name="setup of a plug-in without settings"
+preview setup "$MIX" --settings "$work/mix.settings"
+expect_error "keeps no settings"
+expect_no_output "$work/mix.settings"
 
 #  Ctrl-C ----------------------------------------------------------------------
 
