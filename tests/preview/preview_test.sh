@@ -86,6 +86,21 @@ row_matches() {
     cmp -s -n $(($4 * 4)) -i $(($3 * $4 * 4)) "$work/a.rgba" "$work/b.rgba"
 }
 
+# failing_renders WHAT PLUGIN ARGS... <TABLE: each line "case|expected error|more
+# arguments" is a render of PLUGIN with ARGS and the more arguments that must
+# fail with that error and write nothing.
+failing_renders() {
+    local what=$1 plugin=$2
+    shift 2
+    local common=("$@") name expected args
+    while IFS='|' read -r name expected args; do
+        case_name="$what: $name"
+        eval "preview render ${plugin@Q} ${common[*]@Q} --output ${work@Q}/never $args"
+        expect_error "$expected"
+        expect_no_output "$work/never"
+    done
+}
+
 frames_in() { find "$1" -name 'frame_*.png' | wc -l; }
 
 # The contact sheet's size for COUNT frames of WIDTH x HEIGHT, five to a row:
@@ -139,13 +154,7 @@ EOF
 printf 'not a picture' >"$work/text.png"
 printf 'damaged' >"$work/damaged.settings"
 MIX="$BIN/mixfade.tra"
-R=(render "$MIX" --output "$work/never")
-while IFS='|' read -r what expected args; do
-    case_name="bad input: $what"
-    eval "preview ${R[*]@Q} $args"
-    expect_error "$expected"
-    expect_no_output "$work/never"
-done <<EOF
+failing_renders "bad input" "$MIX" <<EOF
 missing In picture|$work/missing.png|--in $work/missing.png --out $OUT
 unreadable Out picture|$work/text.png|--in $IN --out $work/text.png
 no In picture|--in PICTURE is required|--out $OUT
@@ -294,12 +303,7 @@ grep -qF "runs from its start to its end values" "$work/err.txt" || fail "no not
 
 head -c 20 "$work/scatter.settings" >"$work/short.settings"
 printf 'SYEK\6\0\0\0' >"$work/six.settings"
-while IFS='|' read -r what expected args; do
-    case_name="bad settings: $what"
-    eval "preview render $SCATTER --in $IN --out $OUT --output $work/never $args"
-    expect_error "$expected"
-    expect_no_output "$work/never"
-done <<EOF
+failing_renders "bad settings" "$SCATTER" --in "$IN" --out "$OUT" <<EOF
 cut short|does not fit scatter: parameter 1 claims 3 keys|--settings $work/short.settings
 another plug-in's block|holds 6 parameters where scatter has 1|--settings $work/six.settings
 a folder|it is a folder|--settings $work
