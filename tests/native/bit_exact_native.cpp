@@ -3,6 +3,8 @@
 #include "bit_exact_cases.h"
 #include "cross_fade.h"
 #include "field_times.h"
+#include "iris_geometry.h"
+#include "iris_render.h"
 #include "test_frames.h"
 
 int main() {
@@ -14,6 +16,18 @@ int main() {
         CrossFadeRender(in.data(), out.data(), c.rows, c.columns, times.evenRowTime, times.oddRowTime, nullptr,
                         nullptr);
         PrintDigest("mixfade", c, in);
+    }
+    for (const IrisBitExactCase& iris : IrisBitExactCases()) {
+        const BitExactCase& c = iris.frame;
+        const std::size_t pixels = static_cast<std::size_t>(c.rows) * c.columns;
+        std::vector<Pixel32> in = RandomFrame(pixels, c.seed);
+        const std::vector<Pixel32> out = RandomFrame(pixels, c.seed + 100);
+        const std::vector<std::uint8_t> block = IrisBitExactBlock(iris);
+        IrisParams even, odd;
+        EvaluateIrisBlock(block.data(), block.size(), c.flags, IrisFieldTimes(c.position, c.duration, c.flags), even,
+                          odd);
+        RenderIris(even, odd, in.data(), out.data(), c.rows, c.columns, nullptr, nullptr);
+        PrintDigest("iris", c, in);
     }
     return 0;
 }
