@@ -87,13 +87,6 @@ void Shape(const IrisParams& p, std::int32_t rows, std::int32_t columns, double 
 
 }  // namespace
 
-std::int32_t TruncToInt32(double value) {
-    if (value != value) return 0;
-    if (value >= 2147483647.0) return std::numeric_limits<std::int32_t>::max();
-    if (value <= -2147483648.0) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(value);
-}
-
 FieldTimes IrisFieldTimes(std::int32_t position, std::int32_t duration, std::uint32_t flags) {
     const float now = FrameTime(position, duration, 0.0);
     const float later = FrameTime(position, duration, 0.5);

@@ -65,4 +65,9 @@ bool ComputeIrisGeometry(const IrisParams& evenParams, const IrisParams& oddPara
 
 // Conversion to a 32-bit integer truncating toward zero; values beyond its
 // range saturate and NaN gives 0, so no conversion is ever undefined.
-std::int32_t TruncToInt32(double value);
+inline std::int32_t TruncToInt32(double value) {
+    if (value != value) return 0;
+    if (value >= 2147483647.0) return 2147483647;
+    if (value <= -2147483648.0) return -2147483647 - 1;
+    return static_cast<std::int32_t>(value);
+}

@@ -47,7 +47,9 @@ bool DrawFieldPixels(const IrisFieldGeometry& g, int field, Pixel32* inImage, co
     const double ky = static_cast<float>(static_cast<double>(g.cosSq) * g.scaleSq + g.sinSq);
     const double crossScale = static_cast<double>(g.scaleSq) - 1.0;
     const double sinAngle = g.sinAngle;
-    const double cosAngle = g.cosAngle;
+    // The cross term's last two factors, cosAngle and 2, taken as one: scaling
+    // by 2 is exact, so the product rounds to the very same bits.
+    const double twiceCosAngle = 2.0 * g.cosAngle;
     const std::int32_t rim = g.radiusPx - g.bandPx;
 
     for (std::int64_t y = g.rowMin; y <= g.rowMax; y += 2) {
@@ -63,7 +65,7 @@ bool DrawFieldPixels(const IrisFieldGeometry& g, int field, Pixel32* inImage, co
             const double colTerm = TruncTerm(dx * dx * kx);
             // Left to right, the whole-number terms added last.
             const std::int32_t distSq =
-                TruncToInt32(dy * dx * crossScale * sinAngle * cosAngle * 2.0 + (colTerm + rowTerm));
+                TruncToInt32(dy * dx * crossScale * sinAngle * twiceCosAngle + (colTerm + rowTerm));
             if (distSq <= g.innerSq) {
                 dst[x] = src[x];
             } else if (distSq <= g.outerSq) {
