@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,8 +28,46 @@ void MidTransition(TransitionRecord& record) {
     record.call.duration = 10;
 }
 
+// A key-frame block that holds every iris parameter at one value, made once.
+HGLOBAL IrisBlock(const float (&values)[6]) {
+    std::vector<std::uint8_t> bytes;
+    auto word = [&bytes](std::uint32_t v) {
+        for (int b = 0; b < 4; ++b) bytes.push_back(static_cast<std::uint8_t>(v >> (8 * b)));
+    };
+    word(0);
+    word(6);
+    for (const float value : values) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &value, sizeof bits);
+        word(2);
+        word(0);
+        word(bits);
+        word(1000);
+        word(bits);
+    }
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+    GlobalUnlock(block);
+    return block;
+}
+
+// The iris of the native benchmark: centre (5, -5), radius 45.
+void IrisSpan(TransitionRecord& record) {
+    static const HGLOBAL block = IrisBlock({5, -5, 45, 0, 20, 0});
+    record.call.settings = block;
+    MidTransition(record);
+}
+
+void IrisSoftEdgeTurned(TransitionRecord& record) {
+    static const HGLOBAL block = IrisBlock({5, -5, 45, 15, 20, 30});
+    record.call.settings = block;
+    MidTransition(record);
+}
+
 const PluginCase kCases[] = {
     {"mixfade.tra", "cross fade", MidTransition},
+    {"iris.tra", "iris span path", IrisSpan},
+    {"iris.tra", "iris pixel path", IrisSoftEdgeTurned},
 };
 
 struct Timing {
