@@ -3,6 +3,7 @@
 // Windows tests that render them through ENTRYPOINT. Each case fills the In and
 // the Out image with one pixel each and lists pixels whose result is known.
 
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -106,6 +107,14 @@ inline const std::vector<IrisExampleCase>& IrisExampleCases() {
          red, {{50, 50, red}, {64, 50, blue}, {65, 50, blue}}, IrisRest::Unchecked},
     };
     return cases;
+}
+
+// The case's name as a test name: letters and digits, the rest '_'.
+inline std::string IrisExampleTestName(const IrisExampleCase& c) {
+    std::string name = c.name;
+    for (char& ch : name)
+        if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return name;
 }
 
 // The frame a case starts from: rows x columns copies of one pixel.

@@ -33,10 +33,7 @@ TEST_P(IrisExampleTest, RendersTheKnownPixels) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, IrisExampleTest, ::testing::ValuesIn(IrisExampleCases()),
                          [](const ::testing::TestParamInfo<IrisExampleCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
+                             return IrisExampleTestName(info.param);
                          });
 
 TEST(IrisPathTest, SoftEdgeOrAngleInEitherFieldChoosesThePixelPath) {

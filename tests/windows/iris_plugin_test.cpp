@@ -87,10 +87,7 @@ TEST_P(IrisPluginExampleTest, RendersTheKnownPixels) {
 
 INSTANTIATE_TEST_SUITE_P(Examples, IrisPluginExampleTest, ::testing::ValuesIn(IrisExampleCases()),
                          [](const ::testing::TestParamInfo<IrisExampleCase>& info) {
-                             std::string name = info.param.name;
-                             for (char& ch : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
-                             return name;
+                             return IrisExampleTestName(info.param);
                          });
 
 // ---- Field times: 2 x 200 frame, radiusPx 1 around a centre column 200 x t
