@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -166,6 +168,46 @@ TEST_F(IrisPluginTest, ABlockOfThreeParametersLeavesTheRestZero) {
     EXPECT_EQ(in[50 * 100 + 65], 0u);
     EXPECT_EQ(in[36 * 100 + 50], 1u);
     EXPECT_EQ(in[37 * 100 + 40], 0u);
+}
+
+// ---- Damaged blocks and odd records: nothing outside the In image is written.
+
+TEST_F(IrisPluginTest, DamagedValuesAndOddRecordsStayInsideTheImages) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const IrisParams damaged[] = {
+        IrisAt(nan, nan, nan, nan, nan, nan),
+        IrisAt(inf, -inf, inf, inf, -inf, inf),
+        IrisAt(3.4e38f, -3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f, 3.4e38f),
+        IrisAt(0, 0, 3.4e38f, -3.4e38f, -3.4e38f, 45),
+        IrisAt(1e7f, 0, 1e7f, 0, 0, 0),
+        IrisAt(0, 0, 50, 0, 99.7f, 30),
+    };
+    struct Shape { std::int32_t rows, columns, position, duration; };
+    const Shape shapes[] = {{12, 9, 3, 10}, {12, 9, 3, 0}, {12, 9, 3, -7}, {1, 9, 0, 1}, {12, 1, 0, 1},
+                            {0, 9, 0, 1}, {12, 0, 0, 1}, {-12, 9, 0, 1}};
+    constexpr std::size_t kGuard = 64;
+    for (const IrisParams& p : damaged) {
+        HostBlock block(FieldBlock(p, IrisAt(0, 0, 30, 5, 10, 10)));
+        for (const Shape& shape : shapes) {
+            const std::size_t pixels =
+                shape.rows > 0 && shape.columns > 0 ? static_cast<std::size_t>(shape.rows) * shape.columns : 0;
+            std::vector<Pixel32> buffer = RandomFrame(pixels + 2 * kGuard, 9);
+            const std::vector<Pixel32> original = buffer;
+            const std::vector<Pixel32> out = RandomFrame(pixels + 1, 10);  // never empty: a real pointer
+            TransitionRecord record = RecordFor(buffer, out, shape.rows, shape.columns, block.handle());
+            record.call.inImage = buffer.data() + kGuard;
+            record.call.position = shape.position;
+            record.call.duration = shape.duration;
+            record.call.flags = TRF_INTERLACED;
+            EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
+            EXPECT_EQ(record.call.flags, TRF_INTERLACED | TRF_RENDERED);
+            EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + kGuard, original.begin()) &&
+                        std::equal(buffer.end() - kGuard, buffer.end(), original.end() - kGuard))
+                << p.centerX << " " << shape.rows << " x " << shape.columns;
+            EXPECT_EQ(block.lockCount(), 0u);
+        }
+    }
 }
 
 // ---- Progress, abort and the callback library.
