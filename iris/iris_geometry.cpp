@@ -15,8 +15,8 @@ constexpr double kMaxUnreducedAngle = 1e9;
 float FiniteOrZero(float value) { return std::isfinite(value) ? value : 0.0f; }
 
 IrisParams Sanitised(const IrisParams& p) {
-    return {FiniteOrZero(p.centerX),      FiniteOrZero(p.centerY), FiniteOrZero(p.radius),
-            FiniteOrZero(p.blend),        FiniteOrZero(p.eccentricity), FiniteOrZero(p.angle)};
+    return {FiniteOrZero(p.centerX), FiniteOrZero(p.centerY),      FiniteOrZero(p.radius),
+            FiniteOrZero(p.blend),   FiniteOrZero(p.eccentricity), FiniteOrZero(p.angle)};
 }
 
 std::int32_t ClampPx(std::int32_t px) {
@@ -33,7 +33,7 @@ std::int32_t ClampToFrame(std::int64_t v, std::int32_t n) {
     return static_cast<std::int32_t>(v);
 }
 
-// Steps 1 to 4: the centre and the radius.
+// The centre and the radius: all that the test for anything to draw needs.
 void Place(const IrisParams& p, std::int32_t rows, std::int32_t columns, double diagonal, IrisFieldGeometry& g) {
     const double cols = columns;
     const double rws = rows;
@@ -53,7 +53,7 @@ float AxisScale(std::int32_t radiusPx, float eccentricity) {
     return static_cast<float>(1.0 / denominator);
 }
 
-// Steps 6 to 11, for a field whose centre and radius are placed.
+// The rest of a field's geometry, once its centre and radius are placed.
 void Shape(const IrisParams& p, std::int32_t rows, std::int32_t columns, double diagonal, int parity,
            IrisFieldGeometry& g) {
     g.bandPx = ClampPx(TruncToInt32(diagonal * p.blend / 100.0));
@@ -79,10 +79,11 @@ void Shape(const IrisParams& p, std::int32_t rows, std::int32_t columns, double 
     const std::int64_t r = g.radiusPx;
     g.colMin = ClampToFrame(g.centerCol - r, columns);
     g.colMax = ClampToFrame(g.centerCol + r, columns);
-    g.rowMin = ClampToFrame(g.centerRow - r, rows);
-    g.rowMax = ClampToFrame(g.centerRow + r, rows);
-    if ((g.rowMin & 1) != parity) ++g.rowMin;
-    if ((g.rowMax & 1) != parity) --g.rowMax;
+    std::int64_t rowMin = ClampToFrame(g.centerRow - r, rows);
+    std::int64_t rowMax = ClampToFrame(g.centerRow + r, rows);
+    ToFieldParity(rowMin, rowMax, parity);
+    g.rowMin = static_cast<std::int32_t>(rowMin);  // within -1 to rows
+    g.rowMax = static_cast<std::int32_t>(rowMax);
 }
 
 }  // namespace

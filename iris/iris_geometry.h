@@ -63,6 +63,13 @@ constexpr float kThinAxisScale = 67108864.0f;  // 2^26
 bool ComputeIrisGeometry(const IrisParams& evenParams, const IrisParams& oddParams, std::int32_t rows,
                          std::int32_t columns, IrisFieldGeometry& even, IrisFieldGeometry& odd);
 
+// Narrows a row range to the rows of one field (parity 0 even, 1 odd): a first
+// row of the other parity moves down by one, a last row up by one.
+inline void ToFieldParity(std::int64_t& rowMin, std::int64_t& rowMax, int parity) {
+    if ((rowMin & 1) != parity) ++rowMin;
+    if ((rowMax & 1) != parity) --rowMax;
+}
+
 // Conversion to a 32-bit integer truncating toward zero; values beyond its
 // range saturate and NaN gives 0, so no conversion is ever undefined.
 inline std::int32_t TruncToInt32(double value) {

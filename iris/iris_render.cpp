@@ -50,7 +50,7 @@ bool DrawFieldPixels(const IrisFieldGeometry& g, int field, Pixel32* inImage, co
     // The cross term's last two factors, cosAngle and 2, taken as one: scaling
     // by 2 is exact, so the product rounds to the very same bits.
     const double twiceCosAngle = 2.0 * g.cosAngle;
-    const std::int32_t rim = g.radiusPx - g.bandPx;
+    const std::int32_t coreRadius = g.radiusPx - g.bandPx;
 
     for (std::int64_t y = g.rowMin; y <= g.rowMax; y += 2) {
         if (progress.indicate != nullptr) progress.Report(field, y);
@@ -70,18 +70,12 @@ bool DrawFieldPixels(const IrisFieldGeometry& g, int field, Pixel32* inImage, co
                 dst[x] = src[x];
             } else if (distSq <= g.outerSq) {
                 // Only reached with bandPx > 0: innerSq equals outerSq otherwise.
-                const double q = (std::sqrt(static_cast<double>(distSq)) - rim) / g.bandPx;
+                const double q = (std::sqrt(static_cast<double>(distSq)) - coreRadius) / g.bandPx;
                 dst[x] = BlendPixel(dst[x], src[x], static_cast<float>(q), static_cast<float>(1.0 - q));
             }
         }
     }
     return true;
-}
-
-// The field's parity step on a row range held wide.
-void ToParity(std::int64_t& rowMin, std::int64_t& rowMax, int parity) {
-    if ((rowMin & 1) != parity) ++rowMin;
-    if ((rowMax & 1) != parity) --rowMax;
 }
 
 // One field on the span path: each row's run inside the ellipse, copied whole.
@@ -92,7 +86,7 @@ void DrawFieldSpans(const IrisFieldGeometry& g, int parity, Pixel32* inImage, co
     const double m = g.centerRow + h;
     std::int64_t rowMin = c > 0.0 ? TruncToInt32(std::ceil(c)) : 0;
     std::int64_t rowMax = (rows - 1 <= m) ? rows - 1 : TruncToInt32(m);
-    ToParity(rowMin, rowMax, parity);
+    ToFieldParity(rowMin, rowMax, parity);
     // Eccentricities outside the editor's range can make the ellipse taller
     // than its bounding box; the box still bounds what is drawn.
     if (rowMin < g.rowMin) rowMin = g.rowMin;
