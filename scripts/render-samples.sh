@@ -10,11 +10,14 @@ bash "$ROOT/scripts/build.sh" >/dev/null
 FRAMES="${FRAMES:-10}"
 OUT="$ROOT/build/out"
 mkdir -p "$OUT"
-for plugin in mixfade scatter; do
+for plugin in iris mixfade scatter; do
     # What each transition is shown with beyond its defaults.
     case "$plugin" in
     # From all In (threshold 255) to all Out (0), the brightest In pixels holding out longest.
     scatter) extra=(--key "Threshold=0:255,1000:0") ;;
+    # Opening from left of the middle with a soft edge, turned and flattened on the way.
+    iris) extra=(--key "Radius=0:0,1000:60" --key "Blend=0:0,300:8,1000:8" --key "Eccentricity=0:40,1000:0"
+                 --key "Angle=0:30,1000:0") ;;
     *) extra=() ;;
     esac
     if command -v ffmpeg >/dev/null; then extra+=(--movie "$OUT/$plugin/$plugin.gif"); fi

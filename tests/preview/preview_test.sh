@@ -222,21 +222,31 @@ expect_status 0
 [ "$(size_of "$work/sized/contact_sheet.png")" = "$(sheet_size 50 30 12)" ] ||
     fail "contact sheet is \"$(size_of "$work/sized/contact_sheet.png")\", not $(sheet_size 50 30 12)"
 
-# Two frames: frame 0's first field is at time 0, so its rows are the In picture's.
+# interlace_check NAME PLUGIN REFERENCE FIELD ARGS...: renders two 40 x 10 frames
+# with each field order; in frame 0 picture row 4 or 5 (from the top; row 4 is
+# in the top field) belongs to FIELD (first or second) and must equal that row
+# of REFERENCE, while the row of the other field must not.
 convert "$IN" -resize 40x10! "$work/in_small.png"
 convert "$OUT" -resize 40x10! "$work/out_small.png"
-for order in top-first bottom-first; do
-    case_name="interlaced $order"
-    preview render "$MIX" --in "$work/in_small.png" --out "$work/out_small.png" --frames 2 --interlaced "$order" \
-        --output "$work/$order"
-    expect_status 0
-    first=4 second=5
-    [ "$order" = bottom-first ] && first=5 second=4
-    row_matches "$work/$order/frame_000.png" "$work/in_small.png" $first 40 ||
-        fail "row $first (from the top), of the first field, is not the In picture's"
-    row_matches "$work/$order/frame_000.png" "$work/in_small.png" $second 40 &&
-        fail "row $second (from the top), of the second field, is still the In picture's"
-done
+interlace_check() {
+    local name=$1 plugin=$2 reference=$3 field=$4
+    shift 4
+    for order in top-first bottom-first; do
+        case_name="interlaced $order: $name"
+        preview render "$plugin" --in "$work/in_small.png" --out "$work/out_small.png" --frames 2 \
+            --interlaced "$order" --output "$work/$name.$order" "$@"
+        expect_status 0
+        local same=4 other=5
+        [ "$order" = bottom-first ] && same=5 other=4
+        [ "$field" = second ] && { local t=$same; same=$other; other=$t; }
+        row_matches "$work/$name.$order/frame_000.png" "$reference" $same 40 ||
+            fail "row $same, in the $field field, is not that of $reference"
+        row_matches "$work/$name.$order/frame_000.png" "$reference" $other 40 &&
+            fail "row $other, in the other field, is that of $reference"
+    done
+}
+# The first field of frame 0 is at time 0: the cross fade shows the In picture there.
+interlace_check mixfade "$MIX" "$work/in_small.png" first
 
 case_name="numbered sequences"
 mkdir -p "$work/seq"
@@ -312,6 +322,27 @@ value out of range|value 300 is outside "Threshold"'s range 0 to 255|--key Thres
 value not whole|takes whole numbers, not 2.5|--key Threshold=0:2.5,1000:0
 no such parameter|the plug-in has no such parameter (it has "Threshold")|--key Radius=0:0,1000:1
 dialog options|for the plug-ins with their own dialogs|--direction white-to-black
+EOF
+
+case_name="scatter interlaced"
+interlace_check scatter "$SCATTER" "$work/in_small.png" first --key "Threshold=0:255,1000:0"
+
+IRIS="$BIN/iris.tra"
+round_trip iris "$IRIS" --key "Radius=0:0,500:30,1000:50" --key "centerx=0:-20,1000:0"
+[ "$(stat -c %s "$work/iris.settings")" -eq $((8 + 6 * (4 + 2 * 8) + 8)) ] ||
+    fail "the iris settings are $(stat -c %s "$work/iris.settings") bytes, not six parameters with one extra key"
+
+# The iris draws a frame that is not interlaced at the later field's time.
+case_name="iris interlaced"
+IRIS_KEYS=(--key "Radius=0:0,1000:60" --key "Center, X=0:0,1000:0" --key "Center Y=0:0,1000:0")
+preview render "$IRIS" --in "$work/in_small.png" --out "$work/out_small.png" --frames 2 "${IRIS_KEYS[@]}" \
+    --output "$work/iris_progressive"
+expect_status 0
+interlace_check iris "$IRIS" "$work/iris_progressive/frame_000.png" second "${IRIS_KEYS[@]}"
+
+failing_renders "bad iris settings" "$IRIS" --in "$IN" --out "$OUT" <<EOF
+another plug-in's block|holds 1 parameters where iris has 6|--settings $work/scatter.settings
+value out of range|value 300 is outside "Radius"'s range 0 to 200|--key Radius=0:0,1000:300
 EOF
 
 case_name="setup of a plug-in without settings"
