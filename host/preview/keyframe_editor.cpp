@@ -48,9 +48,11 @@ std::int32_t HOST_CALL CheckedEditor(std::int32_t paramCount, const std::int32_t
     std::vector<bool> matched(request.keys.size(), false);
     for (std::int32_t p = 0; p < paramCount; ++p) {
         const char* name = paramNames[p] ? paramNames[p] : "";
+        request.table.push_back({name, minimums[p], maximums[p], startValues ? startValues[p] : 0,
+                                 endValues ? endValues[p] : 0, (flagWords[p] & kFloatValuesFlag) != 0});
         for (std::size_t k = 0; k < request.keys.size(); ++k) {
             if (NormalisedParameterName(request.keys[k].name) != NormalisedParameterName(name)) continue;
-            request.error = CheckKeys(request.keys[k], name, minimums[p], maximums[p], (flagWords[p] & kFloatValuesFlag) != 0);
+            request.error = CheckKeys(request.keys[k], name, minimums[p], maximums[p], request.table.back().floatValues);
             if (!request.error.empty()) return 0;
             matched[k] = true;
             active.callbacks->SetEditorKeys(name, request.keys[k].keys);
@@ -59,8 +61,8 @@ std::int32_t HOST_CALL CheckedEditor(std::int32_t paramCount, const std::int32_t
     for (std::size_t k = 0; k < matched.size(); ++k) {
         if (matched[k]) continue;
         std::string known;
-        for (std::int32_t p = 0; p < paramCount; ++p)
-            known += (p > 0 ? ", " : "") + Quoted(paramNames[p] ? paramNames[p] : "");
+        for (const EditorParameter& parameter : request.table)
+            known += (known.empty() ? "" : ", ") + Quoted(parameter.name);
         request.error = "--key " + Quoted(request.keys[k].name) + ": the plug-in has no such parameter (it has " +
                         known + ")";
         return 0;

@@ -15,10 +15,19 @@
 #include "key_list.h"
 #include "plugin_host.h"
 
+// One row of the parameter table a plug-in hands the editor.
+struct EditorParameter {
+    std::string name;
+    std::int32_t minimum, maximum, startValue, endValue;
+    bool floatValues;
+};
+
 struct KeyframeEditorRequest {
     std::vector<KeyList> keys;
-    // Filled during the setup: whether the plug-in opened the editor, and what went wrong.
+    // Filled during the setup: whether the plug-in opened the editor, its
+    // parameter table, and what went wrong.
     bool opened = false;
+    std::vector<EditorParameter> table;
     std::string error;
 };
 

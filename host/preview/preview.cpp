@@ -253,7 +253,8 @@ bool OptionsFitPlugin(const Session& session, const Options& options, std::strin
 // Runs the plug-in's setup as the host does. Editor plug-ins get our key-frame
 // editor with the keys of the command line; plug-ins with their own dialog get
 // their block made from the choices on the command line, or show the dialog.
-bool RunSetup(Session& session, const Options& options, HGLOBAL& settings, std::string& error) {
+bool RunSetup(Session& session, const Options& options, HGLOBAL& settings, std::string& error,
+              std::vector<EditorParameter>* table = nullptr) {
     const PluginProfile& profile = *session.profile;
     const DialogChoices choices = ChoicesFrom(options);
     const bool dialogPlugin = HasOwnDialog(profile);
@@ -295,6 +296,7 @@ bool RunSetup(Session& session, const Options& options, HGLOBAL& settings, std::
         error = request.error;
         return false;
     }
+    if (table != nullptr) *table = request.table;
     if (!request.keys.empty() && !request.opened) {
         error = "--key: " + session.name + " does not use the key-frame editor";
         return false;
@@ -486,9 +488,40 @@ void RemoveEarlierOutput(const std::filesystem::path& directory) {
 
 // ---------------------------------------------------------------- commands
 
+// What a setup offers: the key-frame parameters, read from the table the
+// plug-in hands the editor, or the dialog's options.
+void DescribeSetup(Session& session) {
+    switch (session.profile->settings) {
+    case SettingsKind::Keyframes: {
+        HGLOBAL settings = nullptr;
+        std::vector<EditorParameter> table;
+        std::string error;
+        if (!RunSetup(session, Options{}, settings, error, &table)) {
+            std::printf("setup: the key-frame editor (%s)\n", error.c_str());
+            return;
+        }
+        std::printf("setup: the key-frame editor, --key NAME=TIME:VALUE,... for\n");
+        for (const EditorParameter& p : table)
+            std::printf("  \"%s\": %s from %d to %d, by default %d at the start and %d at the end\n", p.name.c_str(),
+                        p.floatValues ? "a number" : "a whole number", p.minimum, p.maximum, p.startValue, p.endValue);
+        return;
+    }
+    case SettingsKind::LumaFade:
+        std::printf("setup: its own dialog, or --source in|out --direction black-to-white|white-to-black\n");
+        return;
+    case SettingsKind::Matte:
+        std::printf("setup: its own dialog, or --edge feathered|hard --direction black-to-white|white-to-black"
+                    " --control PICTURE\n");
+        return;
+    case SettingsKind::None: std::printf("setup: none, it keeps no settings\n"); return;
+    case SettingsKind::Unknown: std::printf("setup: unknown to the preview host\n"); return;
+    }
+}
+
 int Describe(Session& session, const Options& options) {
     std::printf("name: %s\ndescription: %s\nicon: %s\n", session.name.c_str(), session.description.c_str(),
                 session.hasIcon ? "80x60" : "none");
+    DescribeSetup(session);
     const std::string iconPath = options.Get("icon");
     if (iconPath.empty()) return 0;
     if (!session.hasIcon) return Fail(session.name + " has no icon to write to " + iconPath);

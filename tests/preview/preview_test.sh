@@ -129,6 +129,14 @@ grep -qx "description: This transition will do a smooth fade from one image to t
     fail "description missing: $(cat "$work/out.txt")"
 [ "$(size_of "$work/icon.png")" = "80 60" ] || fail "icon is \"$(size_of "$work/icon.png")\", not 80 60"
 
+case_name="describe lists the editor's parameters"
+preview describe "$BIN/iris.tra"
+expect_status 0
+grep -qF '"Radius": a number from 0 to 200, by default 0 at the start and 50 at the end' "$work/out.txt" ||
+    fail "no Radius line: $(cat "$work/out.txt")"
+preview describe "$BIN/scatter.tra"
+grep -qF '"Threshold": a whole number from 0 to 255' "$work/out.txt" || fail "no Threshold line: $(cat "$work/out.txt")"
+
 case_name="describe without an icon"
 preview describe "$BIN/noicon.tra" --icon "$work/none.png"
 expect_error "has no icon"
