@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "call_log.h"
 #include "field_times.h"
 #include "cross_fade_reference.h"
 #include "test_frames.h"
@@ -67,24 +68,10 @@ TEST(CrossFadeRowTest, MatchesTheChannelRuleForEveryWeight) {
     }
 }
 
-// Records the callbacks a render makes; answers "stop" at a chosen call.
-struct CallLog {
-    std::vector<std::pair<std::int32_t, std::int32_t>> progress;
-    int abortCalls = 0;
-    int abortAtCall = 0;  // 0: never
-};
-CallLog* activeLog = nullptr;
-
-std::int32_t HOST_CALL LogProgress(std::int32_t current, std::int32_t total) {
-    activeLog->progress.emplace_back(current, total);
-    return 0;
-}
-std::int32_t HOST_CALL LogAbort() { return ++activeLog->abortCalls == activeLog->abortAtCall ? 1 : 0; }
-
 class CrossFadeRenderTest : public ::testing::Test {
 protected:
-    void SetUp() override { activeLog = &log; }
-    void TearDown() override { activeLog = nullptr; }
+    void SetUp() override { ActiveCallLog() = &log; }
+    void TearDown() override { ActiveCallLog() = nullptr; }
     CallLog log;
 };
 
