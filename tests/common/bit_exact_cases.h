@@ -41,3 +41,30 @@ inline void PrintDigest(const char* kernel, const BitExactCase& c, const std::ve
     std::printf("%s %dx%d pos %d/%d flags %u: %016llx\n", kernel, c.rows, c.columns, c.position, c.duration,
                 static_cast<unsigned>(c.flags), static_cast<unsigned long long>(FrameDigest(frame)));
 }
+
+// The luminance fade's cases: a frame and the two settings bytes it is
+// rendered with (bytes of 0x80 and above among them).
+struct LumaFadeBitExactCase {
+    BitExactCase frame;
+    std::int8_t lumaSource, fadeDirection;
+};
+
+inline const std::vector<LumaFadeBitExactCase>& LumaFadeBitExactCases() {
+    static const std::vector<LumaFadeBitExactCase> cases = {
+        {{48, 64, 0, 10, 0, 11}, 0, 1},
+        {{48, 64, 3, 10, 0, 12}, 0, 1},
+        {{37, 51, 7, 9, 0, 13}, 1, 0},
+        {{37, 51, 5, 10, TRF_INTERLACED, 14}, 1, 1},
+        {{120, 97, 1, 3, 0, 15}, 0, 0},
+        {{16, 1919, 59, 60, 0, 16}, -128, -1},
+        {{255, 7, 250, 255, TRF_INTERLACED | TRF_FIELD_ORDER, 17}, 0, 1},
+        {{33, 65, 10, 10, 0, 18}, 1, 0},
+    };
+    return cases;
+}
+
+inline void PrintLumaFadeDigest(const LumaFadeBitExactCase& c, const std::vector<Pixel32>& frame) {
+    char kernel[48];
+    std::snprintf(kernel, sizeof kernel, "glowfade source %d direction %d", c.lumaSource, c.fadeDirection);
+    PrintDigest(kernel, c.frame, frame);
+}

@@ -3,6 +3,7 @@
 #include "bit_exact_cases.h"
 #include "cross_fade.h"
 #include "field_times.h"
+#include "luma_fade.h"
 #include "test_frames.h"
 
 int main() {
@@ -14,6 +15,15 @@ int main() {
         CrossFadeRender(in.data(), out.data(), c.rows, c.columns, times.evenRowTime, times.oddRowTime, nullptr,
                         nullptr);
         PrintDigest("mixfade", c, in);
+    }
+    for (const LumaFadeBitExactCase& luma : LumaFadeBitExactCases()) {
+        const BitExactCase& c = luma.frame;
+        const std::size_t pixels = static_cast<std::size_t>(c.rows) * c.columns;
+        std::vector<Pixel32> in = RandomFrame(pixels, c.seed);
+        const std::vector<Pixel32> out = RandomFrame(pixels, c.seed + 100);
+        LumaFadeRows(in.data(), out.data(), c.rows, c.columns, FrameTime(c.position, c.duration, 0.0),
+                     luma.fadeDirection, luma.lumaSource, nullptr, nullptr);
+        PrintLumaFadeDigest(luma, in);
     }
     return 0;
 }
