@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "pixel.h"
+#include "test_frames.h"
 #include "transition_record.h"
 
 struct BitExactCase {
@@ -40,6 +41,16 @@ inline std::uint64_t FrameDigest(const std::vector<Pixel32>& frame) {
 inline void PrintDigest(const char* kernel, const BitExactCase& c, const std::vector<Pixel32>& frame) {
     std::printf("%s %dx%d pos %d/%d flags %u: %016llx\n", kernel, c.rows, c.columns, c.position, c.duration,
                 static_cast<unsigned>(c.flags), static_cast<unsigned long long>(FrameDigest(frame)));
+}
+
+// The In and Out frames of a case, the same on both builds.
+struct CaseFrames {
+    std::vector<Pixel32> in, out;
+};
+
+inline CaseFrames FramesFor(const BitExactCase& c) {
+    const std::size_t pixels = static_cast<std::size_t>(c.rows) * c.columns;
+    return {RandomFrame(pixels, c.seed), RandomFrame(pixels, c.seed + 100)};
 }
 
 // The luminance fade's cases: a frame and the two settings bytes it is

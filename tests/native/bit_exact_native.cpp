@@ -18,12 +18,10 @@ int main() {
     }
     for (const LumaFadeBitExactCase& luma : LumaFadeBitExactCases()) {
         const BitExactCase& c = luma.frame;
-        const std::size_t pixels = static_cast<std::size_t>(c.rows) * c.columns;
-        std::vector<Pixel32> in = RandomFrame(pixels, c.seed);
-        const std::vector<Pixel32> out = RandomFrame(pixels, c.seed + 100);
-        LumaFadeRows(in.data(), out.data(), c.rows, c.columns, FrameTime(c.position, c.duration, 0.0),
+        CaseFrames frames = FramesFor(c);
+        LumaFadeRows(frames.in.data(), frames.out.data(), c.rows, c.columns, FrameTime(c.position, c.duration, 0.0),
                      luma.fadeDirection, luma.lumaSource, nullptr, nullptr);
-        PrintLumaFadeDigest(luma, in);
+        PrintLumaFadeDigest(luma, frames.in);
     }
     return 0;
 }

@@ -7,57 +7,54 @@
 #include "plugin_host.h"
 #include "test_frames.h"
 
+namespace {
+
+// A render record for the case over its frames.
+TransitionRecord CaseRecord(const std::string& hostDir, const BitExactCase& c, CaseFrames& frames) {
+    TransitionRecord record = MakeCallRecord(hostDir.c_str());
+    record.call.inImage = frames.in.data();
+    record.call.outImage = frames.out.data();
+    record.call.rows = c.rows;
+    record.call.columns = c.columns;
+    record.call.position = c.position;
+    record.call.duration = c.duration;
+    record.call.flags = c.flags;
+    return record;
+}
+
+bool Loaded(const PluginLibrary& plugin) {
+    if (!plugin.ok()) std::fprintf(stderr, "%s\n", plugin.error().c_str());
+    return plugin.ok();
+}
+
+}  // namespace
+
 int main() {
     const std::string hostDir = ProgramDirectory();
     PluginLibrary mixfade(hostDir + "mixfade.tra");
-    if (!mixfade.ok()) {
-        std::fprintf(stderr, "%s\n", mixfade.error().c_str());
-        return 1;
-    }
+    if (!Loaded(mixfade)) return 1;
     for (const BitExactCase& c : CrossFadeBitExactCases()) {
-        const std::size_t pixels = static_cast<std::size_t>(c.rows) * c.columns;
-        std::vector<Pixel32> in = RandomFrame(pixels, c.seed);
-        const std::vector<Pixel32> out = RandomFrame(pixels, c.seed + 100);
-        TransitionRecord record = MakeCallRecord(hostDir.c_str());
-        record.call.inImage = in.data();
-        record.call.outImage = out.data();
-        record.call.rows = c.rows;
-        record.call.columns = c.columns;
-        record.call.position = c.position;
-        record.call.duration = c.duration;
-        record.call.flags = c.flags;
+        CaseFrames frames = FramesFor(c);
+        TransitionRecord record = CaseRecord(hostDir, c, frames);
         if (mixfade.Call(TR_RENDER, &record) != 0) return 1;
-        PrintDigest("mixfade", c, in);
+        PrintDigest("mixfade", c, frames.in);
     }
 
     PluginLibrary glowfade(hostDir + "glowfade.tra");
-    if (!glowfade.ok()) {
-        std::fprintf(stderr, "%s\n", glowfade.error().c_str());
-        return 1;
-    }
+    if (!Loaded(glowfade)) return 1;
     for (const LumaFadeBitExactCase& luma : LumaFadeBitExactCases()) {
-        const BitExactCase& c = luma.frame;
-        const std::size_t pixels = static_cast<std::size_t>(c.rows) * c.columns;
-        std::vector<Pixel32> in = RandomFrame(pixels, c.seed);
-        const std::vector<Pixel32> out = RandomFrame(pixels, c.seed + 100);
+        CaseFrames frames = FramesFor(luma.frame);
+        TransitionRecord record = CaseRecord(hostDir, luma.frame, frames);
         HGLOBAL settings = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 4);
         auto* bytes = static_cast<std::int8_t*>(GlobalLock(settings));
         bytes[0] = luma.lumaSource;
         bytes[1] = luma.fadeDirection;
         GlobalUnlock(settings);
-        TransitionRecord record = MakeCallRecord(hostDir.c_str());
         record.call.settings = settings;
-        record.call.inImage = in.data();
-        record.call.outImage = out.data();
-        record.call.rows = c.rows;
-        record.call.columns = c.columns;
-        record.call.position = c.position;
-        record.call.duration = c.duration;
-        record.call.flags = c.flags;
         const std::int32_t result = glowfade.Call(TR_RENDER, &record);
         GlobalFree(settings);
         if (result != 0) return 1;
-        PrintLumaFadeDigest(luma, in);
+        PrintLumaFadeDigest(luma, frames.in);
     }
     return 0;
 }

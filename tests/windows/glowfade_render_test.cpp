@@ -5,9 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "guarded_images.h"
 #include "luma_fade_reference.h"
-#include "plugin_fixture.h"
+#include "render_test.h"
 #include "stored_settings.h"
 
 namespace {
@@ -15,22 +14,26 @@ namespace {
 constexpr std::int32_t kRows = 6;
 constexpr std::int32_t kColumns = 5;
 
-class GlowfadeRenderTest : public ::testing::Test {
+class GlowfadeRenderTest : public RenderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(fixture.plugin().ok()) << fixture.plugin().error();
-        ASSERT_TRUE(fixture.callbacks().ok());
-        fixture.AnswerRenderCallbacks();
+    GlowfadeRenderTest() : RenderTest("glowfade.tra") {}
+
+    void TearDown() override {
+        for (HGLOBAL block : blocks_) GlobalFree(block);  // the host's to free
     }
 
-    TransitionRecord RecordFor(GuardedImages& images, std::int32_t rows = kRows, std::int32_t columns = kColumns) {
-        TransitionRecord record = MakeCallRecord(fixture.hostDir().c_str());
-        record.call.inImage = images.in();
-        record.call.outImage = images.out.data();
-        record.call.rows = rows;
-        record.call.columns = columns;
+    // A record over the images at position / duration with a stored block of
+    // these bytes, which lives until the test ends.
+    TransitionRecord StoredRecord(GuardedImages& images, const std::vector<std::uint8_t>& bytes,
+                                  std::int32_t position, std::int32_t duration) {
+        TransitionRecord record = RecordFor(images);
+        blocks_.push_back(MakeStoredBlock(bytes));
+        record.call.settings = blocks_.back();
+        record.call.position = position;
+        record.call.duration = duration;
         return record;
     }
+    void Keep(HGLOBAL block) { blocks_.push_back(block); }
 
     // Every pixel must be the plain rule's at this offset and these settings.
     static void ExpectFrame(GuardedImages& images, std::int32_t offset, std::int32_t direction, std::int32_t source) {
@@ -43,7 +46,8 @@ protected:
         EXPECT_TRUE(images.GuardsIntact());
     }
 
-    PluginFixture fixture{"glowfade.tra"};
+private:
+    std::vector<HGLOBAL> blocks_;
 };
 
 TEST_F(GlowfadeRenderTest, ARenderBeforeAnySetupCreatesTheDefaults) {
@@ -54,12 +58,12 @@ TEST_F(GlowfadeRenderTest, ARenderBeforeAnySetupCreatesTheDefaults) {
     ASSERT_EQ(fixture.Call(TR_RENDER, record), 0);
     HGLOBAL settings = static_cast<HGLOBAL>(record.call.settings);
     ASSERT_NE(settings, nullptr);
+    Keep(settings);
     EXPECT_EQ(StoredBytes(settings), (std::vector<std::uint8_t>{0, 1, 0, 0}));
     EXPECT_EQ(LockCount(settings), 0u);
     EXPECT_EQ(record.call.flags, TRF_RENDERED);
     // The Out image's brightness, bright pixels first, at the offset of 3 / 10.
     ExpectFrame(images, -101, 1, 0);
-    GlobalFree(settings);  // the host's to free
 }
 
 struct StoredCase {
@@ -73,20 +77,15 @@ class GlowfadeStoredTest : public GlowfadeRenderTest, public ::testing::WithPara
 
 TEST_P(GlowfadeStoredTest, RendersWithTheStoredChoicesAndLeavesTheBlock) {
     const StoredCase& c = GetParam();
-    HGLOBAL settings = MakeStoredBlock(c.bytes);
-    ASSERT_NE(settings, nullptr);
     GuardedImages images(kRows, kColumns);
-    TransitionRecord record = RecordFor(images);
-    record.call.settings = settings;
-    record.call.position = c.position;
-    record.call.duration = c.duration;
+    TransitionRecord record = StoredRecord(images, c.bytes, c.position, c.duration);
+    HGLOBAL settings = static_cast<HGLOBAL>(record.call.settings);
     ASSERT_EQ(fixture.Call(TR_RENDER, record), 0);
     EXPECT_EQ(record.call.settings, settings);
     EXPECT_EQ(StoredBytes(settings), c.bytes);
     EXPECT_EQ(LockCount(settings), 0u);
     EXPECT_EQ(record.call.flags, TRF_RENDERED);
     ExpectFrame(images, c.offset, c.direction, c.source);
-    GlobalFree(settings);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -113,17 +112,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(GlowfadeRenderTest, TheWholeFrameAtOneTimeWhateverTheInterlaceAndSourceCount) {
     for (const std::uint32_t flags : {TRF_INTERLACED, TRF_INTERLACED | TRF_FIELD_ORDER, TRF_RENDERED | 0x40000000u}) {
         GuardedImages images(kRows, kColumns);
-        TransitionRecord record = RecordFor(images);
-        HGLOBAL settings = MakeStoredBlock({0, 1, 0, 0});
-        record.call.settings = settings;
+        TransitionRecord record = StoredRecord(images, {0, 1, 0, 0}, 5, 10);
         record.call.sourceCount = 0;
-        record.call.position = 5;
-        record.call.duration = 10;
         record.call.flags = flags;
         ASSERT_EQ(fixture.Call(TR_RENDER, record), 0);
         EXPECT_EQ(record.call.flags, flags | TRF_RENDERED);
         ExpectFrame(images, 0, 1, 0);
-        GlobalFree(settings);
     }
 }
 
@@ -136,11 +130,7 @@ TEST_F(GlowfadeRenderTest, ReportsRowsFromZeroAndStopsBeforeTheAbortedRow) {
         fixture.log() = CallbackLog{};
         fixture.log().abortOnTest = c.abortOnTest;
         GuardedImages images(kRows, kColumns);
-        TransitionRecord record = RecordFor(images);
-        HGLOBAL settings = MakeStoredBlock({0, 1, 0, 0});
-        record.call.settings = settings;
-        record.call.position = 10;
-        record.call.duration = 10;
+        TransitionRecord record = StoredRecord(images, {0, 1, 0, 0}, 10, 10);
         EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
         EXPECT_EQ(record.call.flags, TRF_RENDERED) << "also after an abort";
         std::vector<std::pair<std::int32_t, std::int32_t>> expected;
@@ -151,42 +141,31 @@ TEST_F(GlowfadeRenderTest, ReportsRowsFromZeroAndStopsBeforeTheAbortedRow) {
             ASSERT_EQ(images.in()[i], i < c.rowsBlended * kColumns ? blended : images.originalIn(i))
                 << "abort on test " << c.abortOnTest << ", pixel " << i;
         }
-        EXPECT_EQ(LockCount(settings), 0u);
-        GlobalFree(settings);
+        EXPECT_EQ(LockCount(static_cast<HGLOBAL>(record.call.settings)), 0u);
     }
 }
 
 TEST_F(GlowfadeRenderTest, RowsOfZeroCallNoCallbackButCountAsRendered) {
-    GuardedImages images(0, 0);
-    TransitionRecord record = RecordFor(images, 0, kColumns);
-    HGLOBAL settings = MakeStoredBlock({0, 1, 0, 0});
-    record.call.settings = settings;
-    record.call.position = 10;
-    record.call.duration = 10;
+    GuardedImages images(0, kColumns);
+    TransitionRecord record = StoredRecord(images, {0, 1, 0, 0}, 10, 10);
     EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
     EXPECT_EQ(images.inBuffer, images.original);
     EXPECT_TRUE(fixture.log().progress.empty());
     EXPECT_EQ(fixture.log().abortTests, 0);
     EXPECT_EQ(record.call.flags, TRF_RENDERED);
-    GlobalFree(settings);
 }
 
 TEST_F(GlowfadeRenderTest, MissingImagesAreNotRendered) {
     GuardedImages images(kRows, kColumns);
     for (const bool inMissing : {true, false}) {
-        TransitionRecord record = RecordFor(images);
-        HGLOBAL settings = MakeStoredBlock({0, 1, 0, 0});
-        record.call.settings = settings;
-        record.call.position = 10;
-        record.call.duration = 10;
+        TransitionRecord record = StoredRecord(images, {0, 1, 0, 0}, 10, 10);
         if (inMissing)
             record.call.inImage = nullptr;
         else
             record.call.outImage = nullptr;
         EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
         EXPECT_EQ(record.call.flags, 0u);
-        EXPECT_EQ(LockCount(settings), 0u);
-        GlobalFree(settings);
+        EXPECT_EQ(LockCount(static_cast<HGLOBAL>(record.call.settings)), 0u);
     }
     EXPECT_EQ(images.inBuffer, images.original);
     EXPECT_TRUE(fixture.log().progress.empty());

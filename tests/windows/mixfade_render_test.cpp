@@ -6,8 +6,7 @@
 #include <vector>
 
 #include "cross_fade_reference.h"
-#include "guarded_images.h"
-#include "plugin_fixture.h"
+#include "render_test.h"
 #include "test_frames.h"
 
 namespace {
@@ -15,24 +14,9 @@ namespace {
 constexpr std::int32_t kRows = 6;
 constexpr std::int32_t kColumns = 5;
 
-class MixfadeRenderTest : public ::testing::Test {
+class MixfadeRenderTest : public RenderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(fixture.plugin().ok()) << fixture.plugin().error();
-        ASSERT_TRUE(fixture.callbacks().ok());
-        fixture.AnswerRenderCallbacks();
-    }
-
-    TransitionRecord RecordFor(GuardedImages& images, std::int32_t rows = kRows, std::int32_t columns = kColumns) {
-        TransitionRecord record = MakeCallRecord(fixture.hostDir().c_str());
-        record.call.inImage = images.in();
-        record.call.outImage = images.out.data();
-        record.call.rows = rows;
-        record.call.columns = columns;
-        return record;
-    }
-
-    PluginFixture fixture{"mixfade.tra"};
+    MixfadeRenderTest() : RenderTest("mixfade.tra") {}
 };
 
 struct TimeCase {
