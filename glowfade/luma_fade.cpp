@@ -10,6 +10,26 @@ std::uint32_t Brightness(Pixel32 p) {
     return std::max(red, std::max(green, blue));
 }
 
+// 255 - L for a byte L is L with every bit turned over: the dark-first order.
+std::uint32_t TurnOver(std::int32_t fadeDirection) { return fadeDirection != 0 ? 0u : 0xFFu; }
+
+std::int32_t Weight(Pixel32 source, std::uint32_t turnOver, std::int32_t fadeOffset) {
+    const std::int32_t weight = static_cast<std::int32_t>(Brightness(source) ^ turnOver) + fadeOffset;
+    return weight < 0 ? 0 : weight > 255 ? 255 : weight;
+}
+
+// The choice of source is made once per row, not per pixel: it keeps the
+// pixel loop free of that branch.
+template <bool kFromIn>
+void BlendRow(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t fadeOffset,
+              std::uint32_t turnOver) {
+    for (std::int32_t x = 0; x < columns; ++x) {
+        const Pixel32 p = in[x], q = out[x];
+        const std::int32_t weight = Weight(kFromIn ? p : q, turnOver, fadeOffset);
+        in[x] = BlendPixel(p, q, static_cast<std::uint32_t>(weight));
+    }
+}
+
 }  // namespace
 
 std::int32_t LumaFadeOffset(float t) {
@@ -23,17 +43,15 @@ std::int32_t LumaFadeOffset(float t) {
 
 std::int32_t LumaFadeWeight(Pixel32 in, Pixel32 out, std::int32_t fadeOffset, std::int32_t fadeDirection,
                             std::int32_t lumaSource) {
-    std::int32_t level = static_cast<std::int32_t>(Brightness(lumaSource != 0 ? in : out));
-    if (fadeDirection == 0) level = 255 - level;
-    return std::clamp(level + fadeOffset, 0, 255);
+    return Weight(lumaSource != 0 ? in : out, TurnOver(fadeDirection), fadeOffset);
 }
 
 void LumaFadeRow(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t fadeOffset,
                  std::int32_t fadeDirection, std::int32_t lumaSource) {
-    for (std::int32_t x = 0; x < columns; ++x) {
-        const std::int32_t weight = LumaFadeWeight(in[x], out[x], fadeOffset, fadeDirection, lumaSource);
-        in[x] = BlendPixel(in[x], out[x], static_cast<std::uint32_t>(weight));
-    }
+    if (lumaSource != 0)
+        BlendRow<true>(in, out, columns, fadeOffset, TurnOver(fadeDirection));
+    else
+        BlendRow<false>(in, out, columns, fadeOffset, TurnOver(fadeDirection));
 }
 
 std::int32_t LumaFadeRows(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
