@@ -77,6 +77,7 @@ class GlowfadeStoredTest : public GlowfadeRenderTest, public ::testing::WithPara
 
 TEST_P(GlowfadeStoredTest, RendersWithTheStoredChoicesAndLeavesTheBlock) {
     const StoredCase& c = GetParam();
+    SCOPED_TRACE(c.what);
     GuardedImages images(kRows, kColumns);
     TransitionRecord record = StoredRecord(images, c.bytes, c.position, c.duration);
     HGLOBAL settings = static_cast<HGLOBAL>(record.call.settings);

@@ -75,6 +75,7 @@ class GlowfadeDialogTest : public GlowfadeSetupTest, public ::testing::WithParam
 
 TEST_P(GlowfadeDialogTest, ShowsTheBlockAndWritesItBackOnlyOnOk) {
     const DialogCase& c = GetParam();
+    SCOPED_TRACE(c.what);
     HGLOBAL settings = MakeStoredBlock(c.before);
     TransitionRecord record = SetupRecord(settings);
     Checks shown{};
@@ -172,7 +173,11 @@ TEST_F(GlowfadeSetupTest, TheDialogIsOwnedByTheHostWindowAndLaidOutAsItsTemplate
     for (std::size_t i = 0; i < controls.size(); ++i) {
         SCOPED_TRACE("control " + std::to_string(i) + " \"" + layout.items[i].text + "\"");
         EXPECT_EQ(controls[i].id, layout.items[i].id);
+        EXPECT_STRCASEEQ(controls[i].className.c_str(), layout.items[i].className.c_str());
         EXPECT_EQ(controls[i].text, layout.items[i].text);
+        // Groups as the template gives them. (Tab stops move: a radio button
+        // takes one while it is checked.)
+        EXPECT_EQ(static_cast<std::uint32_t>(controls[i].style) & WS_GROUP, layout.items[i].style & WS_GROUP);
         EXPECT_EQ(controls[i].rect.left, expected[i].left);
         EXPECT_EQ(controls[i].rect.top, expected[i].top);
         EXPECT_EQ(controls[i].rect.right, expected[i].right);
@@ -251,7 +256,7 @@ TEST(GlowfadeTemplateTest, TheDialogResourceHasTheGivenLayout) {
 // GlobalAlloc that always fails, for the plug-in's import table.
 HGLOBAL WINAPI FailingGlobalAlloc(UINT, SIZE_T) { return nullptr; }
 
-TEST_F(GlowfadeSetupTest, NoMemoryForTheSettingsShowsTheBoxAndReturnsOne) {
+TEST_F(GlowfadeSetupTest, NoMemoryShowsTheWarningAndReturnsOne) {
     ImportPatch patch(fixture.plugin().module(), "KERNEL32.dll", "GlobalAlloc",
                       reinterpret_cast<void*>(&FailingGlobalAlloc));
     ASSERT_TRUE(patch.ok());
@@ -277,6 +282,15 @@ TEST_F(GlowfadeSetupTest, NoMemoryForTheSettingsShowsTheBoxAndReturnsOne) {
         EXPECT_EQ(record.call.flags, 0u);
         EXPECT_EQ(in, std::vector<Pixel32>(12, 0x11223344u));
     }
+    // Describe's own failure box has its own text and caption, and no owner.
+    TransitionRecord record = SetupRecord(nullptr);
+    MessageBoxWatch watch;
+    EXPECT_EQ(fixture.Call(TR_DESCRIBE, record), 1);
+    const SeenBox box = watch.Result();
+    ASSERT_TRUE(box.found);
+    EXPECT_EQ(box.text, "Not enough Ram to complete this operation.");
+    EXPECT_EQ(box.caption, "KERVO Library");
+    EXPECT_EQ(box.owner, nullptr);
 }
 
 INT_PTR WINAPI FailingDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC, LPARAM) { return -1; }

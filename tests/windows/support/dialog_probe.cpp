@@ -25,7 +25,6 @@ std::vector<LiveControl> DialogControls(HWND dialog) {
         control.style = GetWindowLongA(child, GWL_STYLE);
         GetWindowRect(child, &control.rect);
         MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&control.rect), 2);
-        control.checked = SendMessageA(child, BM_GETCHECK, 0, 0) == BST_CHECKED;
         controls.push_back(control);
     }
     return controls;

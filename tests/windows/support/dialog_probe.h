@@ -15,7 +15,6 @@ struct LiveControl {
     std::string text;
     LONG style = 0;
     RECT rect{};  // in the dialog's client coordinates
-    bool checked = false;
 };
 
 // The dialog's child windows in their order (the template's order).
