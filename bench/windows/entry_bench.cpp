@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "frame_pool.h"
+#include "keyframe_writer.h"
+#include "movable_block.h"
 #include "plugin_host.h"
 
 namespace {
@@ -27,21 +29,39 @@ void MidTransition(TransitionRecord& record) {
     record.call.duration = 10;
 }
 
-// The luminance fade with one stored block of the defaults for every frame,
-// as the host hands it back.
-void LumaMidTransition(TransitionRecord& record) {
-    static const HGLOBAL settings = [] {
-        HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 4);
-        static_cast<std::uint8_t*>(GlobalLock(block))[1] = 1;  // bright pixels first
-        GlobalUnlock(block);
-        return block;
+// The dissolve's threshold keyed from 0 to 255, a movable block as the host keeps it.
+void DissolveMidTransition(TransitionRecord& record) {
+    static HGLOBAL settings = MovableCopy(WriteKeyframeBlock({{IntegerKey(0, 0), IntegerKey(1000, 255)}}));
+    MidTransition(record);
+    record.call.flags = TRF_INTERLACED;
+    record.call.settings = settings;
+}
+
+// A "YU10" row holds columns / 2 words; twice the width gives the same bytes as the bound pass.
+void DissolveYU10MidTransition(TransitionRecord& record) {
+    static BITMAPINFOHEADER format = [] {
+        BITMAPINFOHEADER header{};
+        header.biSize = sizeof header;
+        header.biCompression = 0x30315559;
+        return header;
     }();
+    DissolveMidTransition(record);
+    record.call.columns *= 2;
+    record.call.frameFormat = &format;
+}
+
+// The luminance fade with one stored block of the defaults (the Out image's
+// brightness, bright pixels first), as the host hands it back every frame.
+void LumaMidTransition(TransitionRecord& record) {
+    static HGLOBAL settings = MovableCopy({0, 1, 0, 0});
     MidTransition(record);
     record.call.settings = settings;
 }
 
 const PluginCase kCases[] = {
     {"mixfade.tra", "cross fade", MidTransition},
+    {"scatter.tra", "dissolve 32-bit", DissolveMidTransition},
+    {"scatter.tra", "dissolve YU10", DissolveYU10MidTransition},
     {"glowfade.tra", "luminance fade", LumaMidTransition},
 };
 

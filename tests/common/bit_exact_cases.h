@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "keyframe_writer.h"
 #include "pixel.h"
-#include "test_frames.h"
 #include "transition_record.h"
 
 struct BitExactCase {
@@ -43,14 +43,29 @@ inline void PrintDigest(const char* kernel, const BitExactCase& c, const std::ve
                 static_cast<unsigned>(c.flags), static_cast<unsigned long long>(FrameDigest(frame)));
 }
 
-// The In and Out frames of a case, the same on both builds.
-struct CaseFrames {
-    std::vector<Pixel32> in, out;
-};
-
-inline CaseFrames FramesFor(const BitExactCase& c) {
-    const std::size_t pixels = static_cast<std::size_t>(c.rows) * c.columns;
-    return {RandomFrame(pixels, c.seed), RandomFrame(pixels, c.seed + 100)};
+// The dissolve's cases: 32-bit frames and "YU10" frames (rows x columns / 2
+// words), all with the threshold keyed in this block.
+inline const std::vector<BitExactCase>& DissolveBitExactCases() {
+    static const std::vector<BitExactCase> cases = {
+        {48, 64, 0, 10, 0, 11},
+        {48, 64, 3, 10, 0, 12},
+        {37, 51, 7, 9, TRF_INTERLACED, 13},
+        {37, 51, 7, 9, TRF_INTERLACED | TRF_FIELD_ORDER, 14},
+        {16, 1919, 59, 60, TRF_INTERLACED, 15},
+        {255, 7, 250, 255, 0, 16},
+    };
+    return cases;
+}
+inline const std::vector<BitExactCase>& DissolveYU10BitExactCases() {
+    static const std::vector<BitExactCase> cases = {
+        {48, 64, 2, 10, 0, 21},
+        {37, 51, 7, 9, TRF_INTERLACED, 22},
+        {40, 1919, 1, 3, TRF_INTERLACED | TRF_FIELD_ORDER, 23},
+    };
+    return cases;
+}
+inline std::vector<std::uint8_t> DissolveBitExactBlock() {
+    return WriteKeyframeBlock({{IntegerKey(0, 0), IntegerKey(250, 180), IntegerKey(1000, 255)}});
 }
 
 // The luminance fade's cases: a frame and the two settings bytes it is

@@ -1,6 +1,6 @@
 #pragma once
-// Records the "ProgressIndicate" and "TestAbort" calls that a renderer makes
-// when it is called directly (native tests); answers "stop" at a chosen call.
+// Records the progress and abort callbacks a native kernel makes, and answers
+// "stop" at a chosen call. The test points activeLog at its log while it runs.
 
 #include <cstdint>
 #include <utility>
@@ -13,19 +13,10 @@ struct CallLog {
     int abortCalls = 0;
     int abortAtCall = 0;  // 0: never
 };
-
-// The log the two callbacks write to; a test points it at its own log.
-inline CallLog*& ActiveCallLog() {
-    static CallLog* log = nullptr;
-    return log;
-}
+inline CallLog* activeLog = nullptr;
 
 inline std::int32_t HOST_CALL LogProgress(std::int32_t current, std::int32_t total) {
-    ActiveCallLog()->progress.emplace_back(current, total);
+    activeLog->progress.emplace_back(current, total);
     return 0;
 }
-
-inline std::int32_t HOST_CALL LogAbort() {
-    CallLog& log = *ActiveCallLog();
-    return ++log.abortCalls == log.abortAtCall ? 1 : 0;
-}
+inline std::int32_t HOST_CALL LogAbort() { return ++activeLog->abortCalls == activeLog->abortAtCall ? 1 : 0; }

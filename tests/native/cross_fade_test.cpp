@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "call_log.h"
 #include "field_times.h"
+#include "call_log.h"
 #include "cross_fade_reference.h"
 #include "test_frames.h"
 #include "transition_record.h"
@@ -80,8 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Kernels, CrossFadeRowTest, ::testing::Values(&CrossFade
 
 class CrossFadeRenderTest : public ::testing::Test {
 protected:
-    void SetUp() override { ActiveCallLog() = &log; }
-    void TearDown() override { ActiveCallLog() = nullptr; }
+    void SetUp() override { activeLog = &log; }
+    void TearDown() override { activeLog = nullptr; }
     CallLog log;
 };
 

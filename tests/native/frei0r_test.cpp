@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "cross_fade.h"
+#include "dissolve.h"
+#include "keyframe_writer.h"
 #include "frei0r_api.h"
 #include "test_frames.h"
 
@@ -49,6 +51,13 @@ struct Frei0rModule {
     void (*update2)(f0r_instance_t, double, const uint32_t*, const uint32_t*, const uint32_t*, uint32_t*) = nullptr;
 };
 
+// frei0r's RGBA8888 words and the Windows pixel words differ in where red
+// and blue sit; the exchange is its own inverse.
+std::vector<Pixel32> ToWindowsOrder(std::vector<Pixel32> pixels) {
+    for (Pixel32& p : pixels) p = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
+    return pixels;
+}
+
 struct ExpectedParameter {
     const char* name;
     int type;
@@ -72,6 +81,21 @@ const std::vector<Frei0rCase>& Cases() {
             double progress) {
              const float t = progress > 1.0 ? 1.0f : progress > 0.0 ? static_cast<float>(progress) : 0.0f;
              CrossFadeRender(first.data(), second.data(), height, width, t, t, nullptr, nullptr);
+         }},
+        {"scatter",
+         {{"Progress", F0R_PARAM_DOUBLE},
+          {"Threshold at start", F0R_PARAM_DOUBLE},
+          {"Threshold at end", F0R_PARAM_DOUBLE}},
+         [](std::vector<Pixel32>& first, const std::vector<Pixel32>& second, int width, int height,
+            double progress) {
+             // The Windows plug-in with keys from 255 to 0, at the matching time.
+             const std::vector<std::uint8_t> keys = WriteKeyframeBlock({{IntegerKey(0, 255), IntegerKey(1000, 0)}});
+             const float t = progress > 1.0 ? 1.0f : progress > 0.0 ? static_cast<float>(progress) : 0.0f;
+             const std::int32_t threshold = FieldThreshold(keys.data(), keys.size(), t);
+             std::vector<Pixel32> windowsFirst = ToWindowsOrder(first), windowsSecond = ToWindowsOrder(second);
+             DissolveRows32(windowsFirst.data(), windowsSecond.data(), height, width, threshold, threshold, nullptr,
+                            nullptr);
+             first = ToWindowsOrder(windowsFirst);
          }},
     };
     return cases;

@@ -150,8 +150,8 @@ TEST(LumaFadeRowsTest, TheStartKeepsTheInImageBitForBit) {
 
 class LumaFadeCallbackTest : public ::testing::Test {
 protected:
-    void SetUp() override { ActiveCallLog() = &log; }
-    void TearDown() override { ActiveCallLog() = nullptr; }
+    void SetUp() override { activeLog = &log; }
+    void TearDown() override { activeLog = nullptr; }
     CallLog log;
 };
 

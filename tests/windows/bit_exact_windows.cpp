@@ -4,16 +4,17 @@
 #include <cstdio>
 
 #include "bit_exact_cases.h"
+#include "movable_block.h"
 #include "plugin_host.h"
 #include "test_frames.h"
 
 namespace {
 
-// A render record for the case over its frames.
-TransitionRecord CaseRecord(const std::string& hostDir, const BitExactCase& c, CaseFrames& frames) {
+TransitionRecord CaseRecord(const std::string& hostDir, const BitExactCase& c, std::vector<Pixel32>& in,
+                            const std::vector<Pixel32>& out) {
     TransitionRecord record = MakeCallRecord(hostDir.c_str());
-    record.call.inImage = frames.in.data();
-    record.call.outImage = frames.out.data();
+    record.call.inImage = in.data();
+    record.call.outImage = out.data();
     record.call.rows = c.rows;
     record.call.columns = c.columns;
     record.call.position = c.position;
@@ -22,39 +23,65 @@ TransitionRecord CaseRecord(const std::string& hostDir, const BitExactCase& c, C
     return record;
 }
 
-bool Loaded(const PluginLibrary& plugin) {
-    if (!plugin.ok()) std::fprintf(stderr, "%s\n", plugin.error().c_str());
-    return plugin.ok();
-}
-
 }  // namespace
 
 int main() {
     const std::string hostDir = ProgramDirectory();
     PluginLibrary mixfade(hostDir + "mixfade.tra");
-    if (!Loaded(mixfade)) return 1;
+    if (!mixfade.ok()) {
+        std::fprintf(stderr, "%s\n", mixfade.error().c_str());
+        return 1;
+    }
     for (const BitExactCase& c : CrossFadeBitExactCases()) {
-        CaseFrames frames = FramesFor(c);
-        TransitionRecord record = CaseRecord(hostDir, c, frames);
+        const std::size_t pixels = static_cast<std::size_t>(c.rows) * c.columns;
+        std::vector<Pixel32> in = RandomFrame(pixels, c.seed);
+        const std::vector<Pixel32> out = RandomFrame(pixels, c.seed + 100);
+        TransitionRecord record = CaseRecord(hostDir, c, in, out);
         if (mixfade.Call(TR_RENDER, &record) != 0) return 1;
-        PrintDigest("mixfade", c, frames.in);
+        PrintDigest("mixfade", c, in);
     }
 
+    PluginLibrary scatter(hostDir + "scatter.tra");
+    if (!scatter.ok()) {
+        std::fprintf(stderr, "%s\n", scatter.error().c_str());
+        return 1;
+    }
+    HGLOBAL block = MovableCopy(DissolveBitExactBlock());
+    BITMAPINFOHEADER yu10Format{};
+    yu10Format.biSize = sizeof yu10Format;
+    yu10Format.biCompression = 0x30315559;
+    for (const bool yu10 : {false, true}) {
+        for (const BitExactCase& c : yu10 ? DissolveYU10BitExactCases() : DissolveBitExactCases()) {
+            const std::size_t words = static_cast<std::size_t>(c.rows) * (yu10 ? c.columns / 2 : c.columns);
+            std::vector<Pixel32> in = RandomFrame(words, c.seed);
+            const std::vector<Pixel32> out = RandomFrame(words, c.seed + 100);
+            TransitionRecord record = CaseRecord(hostDir, c, in, out);
+            record.call.settings = block;
+            record.call.frameFormat = yu10 ? &yu10Format : nullptr;
+            if (scatter.Call(TR_RENDER, &record) != 0) return 1;
+            PrintDigest(yu10 ? "scatter-yu10" : "scatter", c, in);
+        }
+    }
+    GlobalFree(block);
+
     PluginLibrary glowfade(hostDir + "glowfade.tra");
-    if (!Loaded(glowfade)) return 1;
+    if (!glowfade.ok()) {
+        std::fprintf(stderr, "%s\n", glowfade.error().c_str());
+        return 1;
+    }
     for (const LumaFadeBitExactCase& luma : LumaFadeBitExactCases()) {
-        CaseFrames frames = FramesFor(luma.frame);
-        TransitionRecord record = CaseRecord(hostDir, luma.frame, frames);
-        HGLOBAL settings = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 4);
-        auto* bytes = static_cast<std::int8_t*>(GlobalLock(settings));
-        bytes[0] = luma.lumaSource;
-        bytes[1] = luma.fadeDirection;
-        GlobalUnlock(settings);
+        const BitExactCase& c = luma.frame;
+        const std::size_t pixels = static_cast<std::size_t>(c.rows) * c.columns;
+        std::vector<Pixel32> in = RandomFrame(pixels, c.seed);
+        const std::vector<Pixel32> out = RandomFrame(pixels, c.seed + 100);
+        TransitionRecord record = CaseRecord(hostDir, c, in, out);
+        HGLOBAL settings = MovableCopy({static_cast<std::uint8_t>(luma.lumaSource),
+                                        static_cast<std::uint8_t>(luma.fadeDirection), 0, 0});
         record.call.settings = settings;
         const std::int32_t result = glowfade.Call(TR_RENDER, &record);
         GlobalFree(settings);
         if (result != 0) return 1;
-        PrintLumaFadeDigest(luma, frames.in);
+        PrintLumaFadeDigest(luma, in);
     }
     return 0;
 }

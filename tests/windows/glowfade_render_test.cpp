@@ -7,7 +7,7 @@
 
 #include "luma_fade_reference.h"
 #include "render_test.h"
-#include "stored_settings.h"
+#include "movable_block.h"
 
 namespace {
 
@@ -24,10 +24,10 @@ protected:
 
     // A record over the images at position / duration with a stored block of
     // these bytes, which lives until the test ends.
-    TransitionRecord StoredRecord(GuardedImages& images, const std::vector<std::uint8_t>& bytes,
-                                  std::int32_t position, std::int32_t duration) {
-        TransitionRecord record = RecordFor(images);
-        blocks_.push_back(MakeStoredBlock(bytes));
+    TransitionRecord StoredRecord(Images& images, const std::vector<std::uint8_t>& bytes, std::int32_t position,
+                                  std::int32_t duration, std::int32_t rows = kRows) {
+        TransitionRecord record = RecordFor(images, rows, kColumns);
+        blocks_.push_back(MovableCopy(bytes));
         record.call.settings = blocks_.back();
         record.call.position = position;
         record.call.duration = duration;
@@ -36,7 +36,7 @@ protected:
     void Keep(HGLOBAL block) { blocks_.push_back(block); }
 
     // Every pixel must be the plain rule's at this offset and these settings.
-    static void ExpectFrame(GuardedImages& images, std::int32_t offset, std::int32_t direction, std::int32_t source) {
+    static void ExpectFrame(Images& images, std::int32_t offset, std::int32_t direction, std::int32_t source) {
         for (std::int32_t i = 0; i < kRows * kColumns; ++i) {
             const Pixel32 expected = ReferenceLumaFade(images.originalIn(i), images.out[i], offset, direction, source);
             ASSERT_EQ(images.in()[i], expected) << "first difference at row " << i / kColumns << " column "
@@ -51,15 +51,15 @@ private:
 };
 
 TEST_F(GlowfadeRenderTest, ARenderBeforeAnySetupCreatesTheDefaults) {
-    GuardedImages images(kRows, kColumns);
-    TransitionRecord record = RecordFor(images);
+    Images images(kRows, kColumns);
+    TransitionRecord record = RecordFor(images, kRows, kColumns);
     record.call.position = 3;
     record.call.duration = 10;
     ASSERT_EQ(fixture.Call(TR_RENDER, record), 0);
     HGLOBAL settings = static_cast<HGLOBAL>(record.call.settings);
     ASSERT_NE(settings, nullptr);
     Keep(settings);
-    EXPECT_EQ(StoredBytes(settings), (std::vector<std::uint8_t>{0, 1, 0, 0}));
+    EXPECT_EQ(MovableBytes(settings), (std::vector<std::uint8_t>{0, 1, 0, 0}));
     EXPECT_EQ(LockCount(settings), 0u);
     EXPECT_EQ(record.call.flags, TRF_RENDERED);
     // The Out image's brightness, bright pixels first, at the offset of 3 / 10.
@@ -78,12 +78,12 @@ class GlowfadeStoredTest : public GlowfadeRenderTest, public ::testing::WithPara
 TEST_P(GlowfadeStoredTest, RendersWithTheStoredChoicesAndLeavesTheBlock) {
     const StoredCase& c = GetParam();
     SCOPED_TRACE(c.what);
-    GuardedImages images(kRows, kColumns);
+    Images images(kRows, kColumns);
     TransitionRecord record = StoredRecord(images, c.bytes, c.position, c.duration);
     HGLOBAL settings = static_cast<HGLOBAL>(record.call.settings);
     ASSERT_EQ(fixture.Call(TR_RENDER, record), 0);
     EXPECT_EQ(record.call.settings, settings);
-    EXPECT_EQ(StoredBytes(settings), c.bytes);
+    EXPECT_EQ(MovableBytes(settings), c.bytes);
     EXPECT_EQ(LockCount(settings), 0u);
     EXPECT_EQ(record.call.flags, TRF_RENDERED);
     ExpectFrame(images, c.offset, c.direction, c.source);
@@ -112,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GlowfadeRenderTest, TheWholeFrameAtOneTimeWhateverTheInterlaceAndSourceCount) {
     for (const std::uint32_t flags : {TRF_INTERLACED, TRF_INTERLACED | TRF_FIELD_ORDER, TRF_RENDERED | 0x40000000u}) {
-        GuardedImages images(kRows, kColumns);
+        Images images(kRows, kColumns);
         TransitionRecord record = StoredRecord(images, {0, 1, 0, 0}, 5, 10);
         record.call.sourceCount = 0;
         record.call.flags = flags;
@@ -130,7 +130,7 @@ TEST_F(GlowfadeRenderTest, ReportsRowsFromZeroAndStopsBeforeTheAbortedRow) {
     for (const Case c : {Case{0, kRows}, Case{1, 0}, Case{3, 2}}) {
         fixture.log() = CallbackLog{};
         fixture.log().abortOnTest = c.abortOnTest;
-        GuardedImages images(kRows, kColumns);
+        Images images(kRows, kColumns);
         TransitionRecord record = StoredRecord(images, {0, 1, 0, 0}, 10, 10);
         EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
         EXPECT_EQ(record.call.flags, TRF_RENDERED) << "also after an abort";
@@ -147,8 +147,8 @@ TEST_F(GlowfadeRenderTest, ReportsRowsFromZeroAndStopsBeforeTheAbortedRow) {
 }
 
 TEST_F(GlowfadeRenderTest, RowsOfZeroCallNoCallbackButCountAsRendered) {
-    GuardedImages images(0, kColumns);
-    TransitionRecord record = StoredRecord(images, {0, 1, 0, 0}, 10, 10);
+    Images images(0, kColumns);
+    TransitionRecord record = StoredRecord(images, {0, 1, 0, 0}, 10, 10, 0);
     EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
     EXPECT_EQ(images.inBuffer, images.original);
     EXPECT_TRUE(fixture.log().progress.empty());
@@ -157,7 +157,7 @@ TEST_F(GlowfadeRenderTest, RowsOfZeroCallNoCallbackButCountAsRendered) {
 }
 
 TEST_F(GlowfadeRenderTest, MissingImagesAreNotRendered) {
-    GuardedImages images(kRows, kColumns);
+    Images images(kRows, kColumns);
     for (const bool inMissing : {true, false}) {
         TransitionRecord record = StoredRecord(images, {0, 1, 0, 0}, 10, 10);
         if (inMissing)

@@ -14,7 +14,7 @@
 #include "import_patch.h"
 #include "message_box_watch.h"
 #include "plugin_fixture.h"
-#include "stored_settings.h"
+#include "movable_block.h"
 
 namespace {
 
@@ -76,7 +76,7 @@ class GlowfadeDialogTest : public GlowfadeSetupTest, public ::testing::WithParam
 TEST_P(GlowfadeDialogTest, ShowsTheBlockAndWritesItBackOnlyOnOk) {
     const DialogCase& c = GetParam();
     SCOPED_TRACE(c.what);
-    HGLOBAL settings = MakeStoredBlock(c.before);
+    HGLOBAL settings = MovableCopy(c.before);
     TransitionRecord record = SetupRecord(settings);
     Checks shown{};
     MessageBoxWatch watch(c.closeButton, [&](HWND dialog) {
@@ -90,7 +90,7 @@ TEST_P(GlowfadeDialogTest, ShowsTheBlockAndWritesItBackOnlyOnOk) {
     EXPECT_EQ(seen.caption, kCaption);
     EXPECT_EQ(shown, c.shown);
     EXPECT_EQ(record.call.settings, settings);
-    EXPECT_EQ(StoredBytes(settings), c.after);
+    EXPECT_EQ(MovableBytes(settings), c.after);
     EXPECT_EQ(LockCount(settings), 0u);
     GlobalFree(settings);
 }
@@ -122,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(GlowfadeSetupTest, OnlyTheWholeOkCommandConfirms) {
     // A notification other than a click from the OK button is not OK.
-    HGLOBAL settings = MakeStoredBlock({0, 1, 0, 0});
+    HGLOBAL settings = MovableCopy({0, 1, 0, 0});
     TransitionRecord record = SetupRecord(settings);
     MessageBoxWatch watch(IDCANCEL, [](HWND dialog) {
         ClickButton(dialog, IDC_USE_IN_LUMA);
@@ -130,7 +130,7 @@ TEST_F(GlowfadeSetupTest, OnlyTheWholeOkCommandConfirms) {
     });
     EXPECT_EQ(fixture.Call(TR_SETUP, record), 0);
     ASSERT_TRUE(watch.Result().found);
-    EXPECT_EQ(StoredBytes(settings), (std::vector<std::uint8_t>{0, 1, 0, 0}));
+    EXPECT_EQ(MovableBytes(settings), (std::vector<std::uint8_t>{0, 1, 0, 0}));
     GlobalFree(settings);
 }
 
@@ -143,7 +143,7 @@ TEST_F(GlowfadeSetupTest, SetupWithoutSettingsCreatesTheDefaultsEvenWhenCancelle
     EXPECT_EQ(shown, (Checks{false, true, false, true}));
     HGLOBAL settings = static_cast<HGLOBAL>(record.call.settings);
     ASSERT_NE(settings, nullptr);
-    EXPECT_EQ(StoredBytes(settings), (std::vector<std::uint8_t>{0, 1, 0, 0}));
+    EXPECT_EQ(MovableBytes(settings), (std::vector<std::uint8_t>{0, 1, 0, 0}));
     EXPECT_EQ(LockCount(settings), 0u);
     GlobalFree(settings);
 }
@@ -151,7 +151,7 @@ TEST_F(GlowfadeSetupTest, SetupWithoutSettingsCreatesTheDefaultsEvenWhenCancelle
 TEST_F(GlowfadeSetupTest, TheDialogIsOwnedByTheHostWindowAndLaidOutAsItsTemplate) {
     const DialogTemplate layout = ReadDialogTemplate(fixture.plugin().module(), "SETPARAMS");
     ASSERT_TRUE(layout.found);
-    HGLOBAL settings = MakeStoredBlock({0, 1, 0, 0});
+    HGLOBAL settings = MovableCopy({0, 1, 0, 0});
     TransitionRecord record = SetupRecord(settings);
     std::vector<LiveControl> controls;
     std::vector<RECT> expected;
@@ -187,7 +187,7 @@ TEST_F(GlowfadeSetupTest, TheDialogIsOwnedByTheHostWindowAndLaidOutAsItsTemplate
 }
 
 TEST_F(GlowfadeSetupTest, SavesAPictureOfTheOpenDialog) {
-    HGLOBAL settings = MakeStoredBlock({0, 1, 0, 0});
+    HGLOBAL settings = MovableCopy({0, 1, 0, 0});
     TransitionRecord record = SetupRecord(settings);
     const std::string path = std::string(SCREENSHOT_DIR) + "/glowfade_setup.png";
     bool saved = false;
@@ -299,16 +299,16 @@ TEST_F(GlowfadeSetupTest, ADialogThatCannotOpenLeavesTheBlock) {
     ImportPatch patch(fixture.plugin().module(), "USER32.dll", "DialogBoxParamA",
                       reinterpret_cast<void*>(&FailingDialogBox));
     ASSERT_TRUE(patch.ok());
-    HGLOBAL settings = MakeStoredBlock({0x80, 0, 9, 9});
+    HGLOBAL settings = MovableCopy({0x80, 0, 9, 9});
     TransitionRecord record = SetupRecord(settings);
     EXPECT_EQ(fixture.Call(TR_SETUP, record), 0);
-    EXPECT_EQ(StoredBytes(settings), (std::vector<std::uint8_t>{0x80, 0, 9, 9}));
+    EXPECT_EQ(MovableBytes(settings), (std::vector<std::uint8_t>{0x80, 0, 9, 9}));
     EXPECT_EQ(LockCount(settings), 0u);
     GlobalFree(settings);
 }
 
 TEST_F(GlowfadeSetupTest, ABlockThatCannotBeLockedOpensNoDialog) {
-    HGLOBAL settings = MakeStoredBlock({});
+    HGLOBAL settings = MovableCopy({});
     TransitionRecord record = SetupRecord(settings);
     MessageBoxWatch watch(IDCANCEL, {}, 500);
     EXPECT_EQ(fixture.Call(TR_SETUP, record), 0);

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "cross_fade_reference.h"
-#include "render_test.h"
+#include "guarded_images.h"
+#include "plugin_fixture.h"
 #include "test_frames.h"
 
 namespace {
@@ -14,9 +15,24 @@ namespace {
 constexpr std::int32_t kRows = 6;
 constexpr std::int32_t kColumns = 5;
 
-class MixfadeRenderTest : public RenderTest {
+class MixfadeRenderTest : public ::testing::Test {
 protected:
-    MixfadeRenderTest() : RenderTest("mixfade.tra") {}
+    void SetUp() override {
+        ASSERT_TRUE(fixture.plugin().ok()) << fixture.plugin().error();
+        ASSERT_TRUE(fixture.callbacks().ok());
+        fixture.AnswerRenderCallbacks();
+    }
+
+    TransitionRecord RecordFor(Images& images, std::int32_t rows = kRows, std::int32_t columns = kColumns) {
+        TransitionRecord record = MakeCallRecord(fixture.hostDir().c_str());
+        record.call.inImage = images.in();
+        record.call.outImage = images.out.data();
+        record.call.rows = rows;
+        record.call.columns = columns;
+        return record;
+    }
+
+    PluginFixture fixture{"mixfade.tra"};
 };
 
 struct TimeCase {
@@ -30,7 +46,7 @@ class MixfadeTimeTest : public MixfadeRenderTest, public ::testing::WithParamInt
 
 TEST_P(MixfadeTimeTest, BlendsEachFieldAtItsOwnWeight) {
     const TimeCase& c = GetParam();
-    GuardedImages images(kRows, kColumns);
+    Images images(kRows, kColumns);
     TransitionRecord record = RecordFor(images);
     record.call.position = c.position;
     record.call.duration = c.duration;
@@ -70,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MixfadeRenderTest, FewerThanTwoSourcesRendersNothing) {
     for (const std::int32_t sources : {1, 0, -1, static_cast<std::int32_t>(0x80000000)}) {
-        GuardedImages images(kRows, kColumns);
+        Images images(kRows, kColumns);
         TransitionRecord record = RecordFor(images);
         record.call.sourceCount = sources;
         record.call.position = 5;
@@ -87,7 +103,7 @@ TEST_F(MixfadeRenderTest, SizesOfZeroOrLessTouchNoPixel) {
     for (const Size s : {Size{0, kColumns, 0}, Size{-4, kColumns, 0}, Size{static_cast<std::int32_t>(0x80000000), 3, 0},
                          Size{kRows, 0, kRows}, Size{kRows, -9, kRows}}) {
         fixture.log() = CallbackLog{};
-        GuardedImages images(0, 0);
+        Images images(0, 0);
         TransitionRecord record = RecordFor(images, s.rows, s.columns);
         record.call.position = 10;
         record.call.duration = 10;
@@ -99,7 +115,7 @@ TEST_F(MixfadeRenderTest, SizesOfZeroOrLessTouchNoPixel) {
 }
 
 TEST_F(MixfadeRenderTest, AbortOnTheThirdRowStopsAfterThatRow) {
-    GuardedImages images(kRows, kColumns);
+    Images images(kRows, kColumns);
     TransitionRecord record = RecordFor(images);
     record.call.position = 10;
     record.call.duration = 10;
@@ -122,7 +138,7 @@ TEST_F(MixfadeRenderTest, RendersWhenTheHostOffersNoCallbacks) {
     const std::string tooLongDir = std::string(287, 'y') + "\\";
     for (const char* hostDir : {missingDir.c_str(), noLookupDir.c_str(), longDir.c_str(), longestDir.c_str(),
                                 tooLongDir.c_str(), static_cast<const char*>(nullptr)}) {
-        GuardedImages images(kRows, kColumns);
+        Images images(kRows, kColumns);
         TransitionRecord record = RecordFor(images);
         record.call.hostDir = hostDir;
         record.call.position = 10;
@@ -135,7 +151,7 @@ TEST_F(MixfadeRenderTest, RendersWhenTheHostOffersNoCallbacks) {
 
     // Our own library with nothing registered: every callback is absent.
     fixture.callbacks().ClearAll();
-    GuardedImages images(kRows, kColumns);
+    Images images(kRows, kColumns);
     TransitionRecord record = RecordFor(images);
     record.call.position = 5;
     record.call.duration = 10;
@@ -145,7 +161,7 @@ TEST_F(MixfadeRenderTest, RendersWhenTheHostOffersNoCallbacks) {
 
 TEST_F(MixfadeRenderTest, OnlyProgressOrOnlyAbortIsOffered) {
     fixture.callbacks().Set("TestAbort", nullptr);
-    GuardedImages images(kRows, kColumns);
+    Images images(kRows, kColumns);
     TransitionRecord record = RecordFor(images);
     EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
     EXPECT_EQ(fixture.log().progress.size(), static_cast<std::size_t>(kRows));
@@ -164,7 +180,7 @@ TEST_F(MixfadeRenderTest, OnlyProgressOrOnlyAbortIsOffered) {
 }
 
 TEST_F(MixfadeRenderTest, MissingImagesAreNotRendered) {
-    GuardedImages images(kRows, kColumns);
+    Images images(kRows, kColumns);
     TransitionRecord record = RecordFor(images);
     record.call.inImage = nullptr;
     EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
