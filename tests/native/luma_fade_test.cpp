@@ -178,6 +178,24 @@ TEST_F(LumaFadeCallbackTest, ReportsEachRowFromZeroAndStopsBeforeTheAbortedRow) 
     }
 }
 
+TEST_F(LumaFadeCallbackTest, EitherCallbackMayBeAbsent) {
+    const std::int32_t rows = 3, columns = 4;
+    const std::vector<Pixel32> in = RandomFrame(rows * columns, 27), out = RandomFrame(rows * columns, 28);
+    std::vector<Pixel32> frame = in;
+    EXPECT_EQ(LumaFadeRows(frame.data(), out.data(), rows, columns, 1.0f, 1, 0, nullptr, LogProgress), rows);
+    EXPECT_EQ(log.progress.size(), static_cast<std::size_t>(rows));
+    EXPECT_EQ(log.abortCalls, 0);
+
+    log = CallLog{};
+    log.abortAtCall = 2;
+    frame = in;
+    EXPECT_EQ(LumaFadeRows(frame.data(), out.data(), rows, columns, 1.0f, 1, 0, LogAbort, nullptr), 0);
+    EXPECT_TRUE(log.progress.empty());
+    EXPECT_EQ(log.abortCalls, 2);
+    EXPECT_EQ(frame[0], ReferenceLumaFade(in[0], out[0], 255, 1, 0));
+    EXPECT_EQ(frame[columns], in[columns]);
+}
+
 TEST_F(LumaFadeCallbackTest, DegenerateSizesTouchNoPixel) {
     // Frames of one guard pixel: a render that writes anything changes it.
     const Pixel32 out = 0xFFFFFFFFu;
