@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,26 @@ void DissolveYU10MidTransition(TransitionRecord& record) {
     record.call.frameFormat = &format;
 }
 
+// A key-frame block that holds every iris parameter at one value.
+HGLOBAL IrisBlock(const float (&values)[6]) {
+    std::vector<WrittenParameter> parameters;
+    for (const float value : values) parameters.push_back({FloatKey(0, value), FloatKey(1000, value)});
+    return MovableCopy(WriteKeyframeBlock(parameters));
+}
+
+// The iris of the native benchmark: centre (5, -5), radius 45.
+void IrisSpan(TransitionRecord& record) {
+    static const HGLOBAL block = IrisBlock({5, -5, 45, 0, 20, 0});
+    record.call.settings = block;
+    MidTransition(record);
+}
+
+void IrisSoftEdgeTurned(TransitionRecord& record) {
+    static const HGLOBAL block = IrisBlock({5, -5, 45, 15, 20, 30});
+    record.call.settings = block;
+    MidTransition(record);
+}
+
 // The luminance fade with one stored block of the defaults (the Out image's
 // brightness, bright pixels first), as the host hands it back every frame.
 void LumaMidTransition(TransitionRecord& record) {
@@ -62,6 +83,8 @@ const PluginCase kCases[] = {
     {"mixfade.tra", "cross fade", MidTransition},
     {"scatter.tra", "dissolve 32-bit", DissolveMidTransition},
     {"scatter.tra", "dissolve YU10", DissolveYU10MidTransition},
+    {"iris.tra", "iris span path", IrisSpan},
+    {"iris.tra", "iris pixel path", IrisSoftEdgeTurned},
     {"glowfade.tra", "luminance fade", LumaMidTransition},
 };
 

@@ -5,6 +5,8 @@
 #include "dissolve.h"
 #include "field_times.h"
 #include "luma_fade.h"
+#include "iris_geometry.h"
+#include "iris_render.h"
 #include "test_frames.h"
 
 int main() {
@@ -30,6 +32,18 @@ int main() {
             render(in.data(), out.data(), c.rows, c.columns, even, odd, nullptr, nullptr);
             PrintDigest(yu10 ? "scatter-yu10" : "scatter", c, in);
         }
+    }
+    for (const IrisBitExactCase& iris : IrisBitExactCases()) {
+        const BitExactCase& c = iris.frame;
+        const std::size_t pixels = static_cast<std::size_t>(c.rows) * c.columns;
+        std::vector<Pixel32> in = RandomFrame(pixels, c.seed);
+        const std::vector<Pixel32> out = RandomFrame(pixels, c.seed + 100);
+        const std::vector<std::uint8_t> block = IrisBitExactBlock(iris);
+        IrisParams even, odd;
+        EvaluateIrisBlock(block.data(), block.size(), c.flags, IrisFieldTimes(c.position, c.duration, c.flags), even,
+                          odd);
+        RenderIris(even, odd, in.data(), out.data(), c.rows, c.columns, nullptr, nullptr);
+        PrintDigest("iris", c, in);
     }
     for (const LumaFadeBitExactCase& luma : LumaFadeBitExactCases()) {
         const BitExactCase& c = luma.frame;

@@ -2,6 +2,7 @@
 // digests, for comparison with the native build's.
 
 #include <cstdio>
+#include <cstring>
 
 #include "bit_exact_cases.h"
 #include "movable_block.h"
@@ -63,6 +64,25 @@ int main() {
         }
     }
     GlobalFree(block);
+
+    PluginLibrary iris(hostDir + "iris.tra");
+    if (!iris.ok()) {
+        std::fprintf(stderr, "%s\n", iris.error().c_str());
+        return 1;
+    }
+    for (const IrisBitExactCase& irisCase : IrisBitExactCases()) {
+        const BitExactCase& c = irisCase.frame;
+        const std::size_t pixels = static_cast<std::size_t>(c.rows) * c.columns;
+        std::vector<Pixel32> in = RandomFrame(pixels, c.seed);
+        const std::vector<Pixel32> out = RandomFrame(pixels, c.seed + 100);
+        HGLOBAL settings = MovableCopy(IrisBitExactBlock(irisCase));
+        TransitionRecord record = CaseRecord(hostDir, c, in, out);
+        record.call.settings = settings;
+        const std::int32_t result = iris.Call(TR_RENDER, &record);
+        GlobalFree(settings);
+        if (result != 0) return 1;
+        PrintDigest("iris", c, in);
+    }
 
     PluginLibrary glowfade(hostDir + "glowfade.tra");
     if (!glowfade.ok()) {
