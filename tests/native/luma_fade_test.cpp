@@ -168,7 +168,8 @@ TEST_F(LumaFadeCallbackTest, ReportsEachRowFromZeroAndStopsBeforeTheAbortedRow) 
         std::vector<Pixel32> frame = in;
         EXPECT_EQ(LumaFadeRows(frame.data(), out.data(), rows, columns, 1.0f, 1, 0, LogAbort, LogProgress), c.result);
         std::vector<std::pair<std::int32_t, std::int32_t>> expected;
-        for (std::int32_t row = 0; row < (c.abortAtCall ? c.abortAtCall : rows); ++row) expected.emplace_back(row, rows);
+        const std::int32_t reported = c.abortAtCall ? c.abortAtCall : rows;
+        for (std::int32_t row = 0; row < reported; ++row) expected.emplace_back(row, rows);
         EXPECT_EQ(log.progress, expected) << "abort at call " << c.abortAtCall;
         for (std::int32_t i = 0; i < rows * columns; ++i) {
             const Pixel32 blended = ReferenceLumaFade(in[i], out[i], 255, 1, 0);

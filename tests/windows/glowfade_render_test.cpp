@@ -135,7 +135,8 @@ TEST_F(GlowfadeRenderTest, ReportsRowsFromZeroAndStopsBeforeTheAbortedRow) {
         EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
         EXPECT_EQ(record.call.flags, TRF_RENDERED) << "also after an abort";
         std::vector<std::pair<std::int32_t, std::int32_t>> expected;
-        for (std::int32_t row = 0; row < (c.abortOnTest ? c.abortOnTest : kRows); ++row) expected.emplace_back(row, kRows);
+        const std::int32_t reported = c.abortOnTest ? c.abortOnTest : kRows;
+        for (std::int32_t row = 0; row < reported; ++row) expected.emplace_back(row, kRows);
         EXPECT_EQ(fixture.log().progress, expected);
         for (std::int32_t i = 0; i < kRows * kColumns; ++i) {
             const Pixel32 blended = ReferenceLumaFade(images.originalIn(i), images.out[i], 255, 1, 0);

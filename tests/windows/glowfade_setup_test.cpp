@@ -216,8 +216,8 @@ TEST(GlowfadeTemplateTest, TheDialogResourceHasTheGivenLayout) {
     const DialogTemplate dialog = ReadDialogTemplate(fixture.plugin().module(), "SETPARAMS");
     ASSERT_TRUE(dialog.found);
     EXPECT_EQ(dialog.caption, kCaption);
-    EXPECT_EQ(dialog.style, static_cast<std::uint32_t>(DS_MODALFRAME | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT))
-        << std::hex << dialog.style;
+    const std::uint32_t style = DS_MODALFRAME | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT;
+    EXPECT_EQ(dialog.style, style) << std::hex << dialog.style;
     EXPECT_EQ(dialog.exStyle, 0u);
     EXPECT_EQ(dialog.x, 0);
     EXPECT_EQ(dialog.y, 0);
