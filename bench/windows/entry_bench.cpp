@@ -71,12 +71,21 @@ void IrisSoftEdgeTurned(TransitionRecord& record) {
     MidTransition(record);
 }
 
+// The luminance fade with one stored block of the defaults (the Out image's
+// brightness, bright pixels first), as the host hands it back every frame.
+void LumaMidTransition(TransitionRecord& record) {
+    static HGLOBAL settings = MovableCopy({0, 1, 0, 0});
+    MidTransition(record);
+    record.call.settings = settings;
+}
+
 const PluginCase kCases[] = {
     {"mixfade.tra", "cross fade", MidTransition},
     {"scatter.tra", "dissolve 32-bit", DissolveMidTransition},
     {"scatter.tra", "dissolve YU10", DissolveYU10MidTransition},
     {"iris.tra", "iris span path", IrisSpan},
     {"iris.tra", "iris pixel path", IrisSoftEdgeTurned},
+    {"glowfade.tra", "luminance fade", LumaMidTransition},
 };
 
 struct Timing {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "luma_fade_settings.h"
+
 namespace {
 
 std::int32_t WordAt(const Bytes& block, std::size_t offset) {
@@ -83,7 +85,7 @@ bool CheckSettingsBlock(const PluginProfile& profile, const Bytes& block, const 
         fits = false;
         break;
     case SettingsKind::Keyframes: fits = CheckKeyframeBlock(profile, block, problem); break;
-    case SettingsKind::LumaFade: fits = CheckSize(block, kLumaFadeSettingsBytes, problem); break;
+    case SettingsKind::LumaFade: fits = CheckSize(block, sizeof(LumaFadeSettings), problem); break;
     case SettingsKind::Matte:
         fits = CheckSize(block, kMatteSettingsBytes, problem);
         if (fits && std::memchr(block.data() + kMattePathOffset, 0, kMattePathMax + 1) == nullptr) {
@@ -113,10 +115,11 @@ bool BuildDialogSettings(const PluginProfile& profile, const DialogChoices& choi
             error = "--source takes in or out, not " + choices.source;
             return false;
         }
-        // Defaults: the Out picture's brightness, bright pixels first.
-        block.assign(kLumaFadeSettingsBytes, 0);
-        block[0] = choices.source == "in" ? 1 : 0;
-        block[1] = choices.direction.empty() || whiteToBlack ? 1 : 0;
+        LumaFadeSettings luma = kDefaultLumaFadeSettings;
+        if (!choices.source.empty()) luma.lumaSource = choices.source == "in" ? 1 : 0;
+        if (!choices.direction.empty()) luma.fadeDirection = whiteToBlack ? 1 : 0;
+        block.assign(sizeof luma, 0);
+        WriteLumaFadeSettings(luma, block.data(), block.size());
         return true;
     }
     if (profile.settings == SettingsKind::Matte) {

@@ -353,6 +353,60 @@ another plug-in's block|holds 1 parameters where iris has 6|--settings $work/sca
 value out of range|value 300 is outside "Radius"'s range 0 to 200|--key Radius=0:0,1000:300
 EOF
 
+GLOW="$BIN/glowfade.tra"
+bytes_of() { od -An -tx1 "$1" | tr -d ' \n'; }
+round_trip glowfade "$GLOW" --source in --direction black-to-white
+[ "$(bytes_of "$work/glowfade.settings")" = 01000000 ] ||
+    fail "the glowfade settings are $(bytes_of "$work/glowfade.settings"), not In's brightness, dark pixels first"
+preview setup "$GLOW" --settings "$work/glow_direction.settings" --direction black-to-white
+[ "$(bytes_of "$work/glow_direction.settings")" = 00000000 ] ||
+    fail "a direction alone gives $(bytes_of "$work/glow_direction.settings"), not the default source with it"
+
+# dialog_setup PLUGIN CAPTION FILE ID...: a setup through the plug-in's own
+# dialog, whose controls ID... are clicked from outside.
+dialog_setup() {
+    local plugin=$1 caption=$2 file=$3
+    shift 3
+    wine "$BIN/preview.exe" setup "$plugin" --settings "$file" >"$work/stdout" 2>"$work/stderr" </dev/null &
+    local pid=$!
+    if ! wine "$BIN/press_buttons.exe" "$caption" "$@" >/dev/null 2>"$work/press.txt" </dev/null; then
+        fail "could not answer the dialog: $(tr -d '\r' <"$work/press.txt")"
+        kill "$pid"
+    fi
+    wait "$pid"
+    status=$?
+    tr -d '\r' <"$work/stderr" >"$work/err.txt"
+}
+
+if [ -n "${DISPLAY:-}" ]; then
+    case_name="glowfade setup through its dialog"
+    dialog_setup "$GLOW" "Luminance Cross Fade Setup" "$work/dialog.settings" 1000 1002 1
+    expect_status 0
+    [ "$(bytes_of "$work/dialog.settings")" = 01000000 ] || fail "the dialog saved $(bytes_of "$work/dialog.settings")"
+    case_name="glowfade setup cancelled"
+    dialog_setup "$GLOW" "Luminance Cross Fade Setup" "$work/cancelled.settings" 1000 1002 2
+    expect_status 0
+    [ "$(bytes_of "$work/cancelled.settings")" = 00010000 ] ||
+        fail "a cancelled dialog saved $(bytes_of "$work/cancelled.settings"), not the defaults"
+fi
+
+case_name="glowfade setup without a display"
+env -u DISPLAY wine "$BIN/preview.exe" setup "$GLOW" --settings "$work/nodisplay.settings" \
+    >"$work/stdout" 2>"$work/stderr" </dev/null
+status=$?
+tr -d '\r' <"$work/stderr" >"$work/err.txt"
+expect_error "needs a display"
+expect_no_output "$work/nodisplay.settings"
+
+printf '\1\0\0\0\0' >"$work/five.settings"
+failing_renders "bad glowfade settings" "$GLOW" --in "$IN" --out "$OUT" <<EOF
+block of another size|is 5 bytes where the block is 4|--settings $work/five.settings
+another plug-in's block|does not fit Luminance Fade|--settings $work/scatter.settings
+unknown source|--source takes in or out|--source sideways
+an option of the other dialog|takes --source and --direction only|--edge hard
+keys|has its own dialog|--key Threshold=0:0,1000:1
+EOF
+
 case_name="setup of a plug-in without settings"
 preview setup "$MIX" --settings "$work/mix.settings"
 expect_error "keeps no settings"
