@@ -369,7 +369,7 @@ dialog_setup() {
     shift 3
     wine "$BIN/preview.exe" setup "$plugin" --settings "$file" >"$work/stdout" 2>"$work/stderr" </dev/null &
     local pid=$!
-    if ! wine "$BIN/press_buttons.exe" "$caption" "$@" >/dev/null 2>"$work/press.txt" </dev/null; then
+    if ! wine "$BIN/press_buttons.exe" preview.exe "$caption" "$@" >/dev/null 2>"$work/press.txt" </dev/null; then
         fail "could not answer the dialog: $(tr -d '\r' <"$work/press.txt")"
         kill "$pid"
     fi
