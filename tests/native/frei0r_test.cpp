@@ -15,6 +15,7 @@
 #include "iris_parameters.h"
 #include "iris_render.h"
 #include "keyframe_writer.h"
+#include "luma_fade.h"
 #include "frei0r_api.h"
 #include "test_frames.h"
 
@@ -124,6 +125,16 @@ const std::vector<Frei0rCase>& Cases() {
              IrisParams even, odd;
              EvaluateIrisBlock(block.data(), block.size(), 0, FieldTimes{t, t}, even, odd);
              RenderIris(even, odd, first.data(), second.data(), height, width, nullptr, nullptr);
+         }},
+        {"glowfade",
+         {{"Progress", F0R_PARAM_DOUBLE},
+          {"Brightness of first input", F0R_PARAM_BOOL},
+          {"Bright pixels first", F0R_PARAM_BOOL}},
+         [](std::vector<Pixel32>& first, const std::vector<Pixel32>& second, int width, int height,
+            double progress) {
+             // The Windows plug-in with its default settings: the Out image's brightness, bright first.
+             const float t = progress > 1.0 ? 1.0f : progress > 0.0 ? static_cast<float>(progress) : 0.0f;
+             LumaFadeRows(first.data(), second.data(), height, width, t, 1, 0, nullptr, nullptr);
          }},
     };
     return cases;
