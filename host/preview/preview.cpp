@@ -187,85 +187,119 @@ int Setup(Session& session, const Options& options) {
     return 0;
 }
 
-int Render(Session& session, const Options& options) {
-    std::string error;
+// What a render needs, checked whole before anything is written.
+struct RenderPlan {
     Source in, out;
-    if (!OpenSource("in", "In", options, in, error) || !OpenSource("out", "Out", options, out, error))
-        return Fail(error);
-    const std::string outputDir = options.Get("output");
-    if (outputDir.empty()) return Fail("--output DIR is required");
+    std::string outputDir;
+    int sheetColumns = 5, fps = 10;
+    std::int32_t columns = 0, rows = 0;
+    std::uint32_t flags = 0;
+    std::string movie, ffmpeg;
+};
 
+// The interlace flags for --interlaced top-first or bottom-first.
+bool InterlaceFlags(const Session& session, const std::string& order, std::int32_t rows, std::uint32_t& flags,
+                    std::string& error) {
+    flags = 0;
+    if (order.empty()) return true;
+    if (order != "top-first" && order != "bottom-first") {
+        error = "--interlaced takes top-first or bottom-first, not \"" + order + "\"";
+        return false;
+    }
+    // The top field holds the picture's top row. Frames are kept bottom row
+    // first, so the top row is the last in memory and its parity decides
+    // whether the top field is the even or the odd rows of the buffer.
+    const bool topRowIsEven = (rows - 1) % 2 == 0;
+    const bool evenFirst = (order == "top-first") == topRowIsEven;
+    // The plug-ins read the field-order flag differently: set it so that the named field comes first.
+    flags = TRF_INTERLACED | (evenFirst == session.profile->fieldOrderFlagMeansEvenFirst ? TRF_FIELD_ORDER : 0);
+    if (!session.profile->fieldsAtSeparateTimes)
+        Note(session.name + " draws both fields at one time: --interlaced changes nothing");
+    return true;
+}
+
+bool PlanRender(const Session& session, const Options& options, RenderPlan& plan, std::string& error) {
+    if (!OpenSource("in", "In", options, plan.in, error) || !OpenSource("out", "Out", options, plan.out, error))
+        return false;
+    plan.outputDir = options.Get("output");
+    if (plan.outputDir.empty()) {
+        error = "--output DIR is required";
+        return false;
+    }
     // A sequence sets the length when --frames is not given.
     int defaultFrames = 10;
-    if (in.sequence || out.sequence)
-        defaultFrames = std::min(in.sequence ? SequenceLength(in, kMaxFrames) : kMaxFrames,
-                                 out.sequence ? SequenceLength(out, kMaxFrames) : kMaxFrames);
-    int sheetColumns = 5, fps = 10;
+    if (plan.in.sequence || plan.out.sequence)
+        defaultFrames = std::min(plan.in.sequence ? SequenceLength(plan.in, kMaxFrames) : kMaxFrames,
+                                 plan.out.sequence ? SequenceLength(plan.out, kMaxFrames) : kMaxFrames);
     if (!ParseCount(options, "frames", defaultFrames, 1, kMaxFrames, frameCount, error) ||
-        !ParseCount(options, "sheet-columns", 5, 1, 100, sheetColumns, error) ||
-        !ParseCount(options, "fps", 10, 1, 120, fps, error))
-        return Fail(error);
-    for (const Source* source : {&in, &out})
-        if (source->sequence && SequenceLength(*source, frameCount) < frameCount)
-            return Fail("the " + source->what + " sequence has no picture " + source->PathOf(SequenceLength(*source, frameCount)) +
-                        " for frame " + std::to_string(SequenceLength(*source, frameCount) + 1) + " of " +
-                        std::to_string(frameCount));
+        !ParseCount(options, "sheet-columns", 5, 1, 100, plan.sheetColumns, error) ||
+        !ParseCount(options, "fps", 10, 1, 120, plan.fps, error))
+        return false;
+    for (const Source* source : {&plan.in, &plan.out}) {
+        const int length = source->sequence ? SequenceLength(*source, frameCount) : frameCount;
+        if (length < frameCount) {
+            error = "the " + source->what + " sequence has no picture " + source->PathOf(length) + " for frame " +
+                    std::to_string(length + 1) + " of " + std::to_string(frameCount);
+            return false;
+        }
+    }
 
     const std::string fit = options.Get("fit", "scale");
-    if (fit != "scale" && fit != "refuse") return Fail("--fit takes scale or refuse, not \"" + fit + "\"");
-    std::int32_t columns = 0, rows = 0;
-    if (options.Has("size")) {
-        if (!ParseSize(options.Get("size"), columns, rows, error)) return Fail(error);
-    } else if (!ProbePicture(in.PathOf(0), columns, rows, error)) {
-        return Fail(error);
+    if (fit != "scale" && fit != "refuse") {
+        error = "--fit takes scale or refuse, not \"" + fit + "\"";
+        return false;
     }
-    if (columns < 1 || rows < 1) return Fail(in.PathOf(0) + " has no pixels");
-    if (static_cast<std::int64_t>(columns) * rows > std::int64_t{kMaxSide} * kMaxSide / 4)
-        return Fail(std::to_string(columns) + "x" + std::to_string(rows) + " frames are too large for the preview");
-    if (!CheckSource(in, frameCount, columns, rows, fit == "scale", error) ||
-        !CheckSource(out, frameCount, columns, rows, fit == "scale", error))
-        return Fail(error);
-
-    std::uint32_t flags = 0;
-    const std::string interlaced = options.Get("interlaced");
-    if (!interlaced.empty()) {
-        if (interlaced != "top-first" && interlaced != "bottom-first")
-            return Fail("--interlaced takes top-first or bottom-first, not \"" + interlaced + "\"");
-        // The top field holds the picture's top row. Frames are kept bottom row
-        // first, so the top row is the last in memory and its parity decides
-        // whether the top field is the even or the odd rows of the buffer.
-        const bool topRowIsEven = (rows - 1) % 2 == 0;
-        const bool evenFirst = (interlaced == "top-first") == topRowIsEven;
-        // The plug-ins read the field-order flag differently: set it so that the named field comes first.
-        flags = TRF_INTERLACED | (evenFirst == session.profile->fieldOrderFlagMeansEvenFirst ? TRF_FIELD_ORDER : 0);
-        if (!session.profile->fieldsAtSeparateTimes)
-            Note(session.name + " draws both fields at one time: --interlaced changes nothing");
+    if (options.Has("size") ? !ParseSize(options.Get("size"), plan.columns, plan.rows, error)
+                            : !ProbePicture(plan.in.PathOf(0), plan.columns, plan.rows, error))
+        return false;
+    if (plan.columns < 1 || plan.rows < 1) {
+        error = plan.in.PathOf(0) + " has no pixels";
+        return false;
     }
-
-    const std::string movie = options.Get("movie");
-    std::string ffmpeg;
-    if (!movie.empty()) {
-        if (!IsMovieName(movie)) return Fail("--movie " + movie + ": the name must end in .mp4 or .gif");
-        ffmpeg = FindFfmpeg();
-        if (ffmpeg.empty()) return Fail("--movie needs ffmpeg, which is not installed; leave --movie out for the frames alone");
+    if (static_cast<std::int64_t>(plan.columns) * plan.rows > std::int64_t{kMaxSide} * kMaxSide / 4) {
+        error = std::to_string(plan.columns) + "x" + std::to_string(plan.rows) + " frames are too large for the preview";
+        return false;
     }
+    if (!CheckSource(plan.in, frameCount, plan.columns, plan.rows, fit == "scale", error) ||
+        !CheckSource(plan.out, frameCount, plan.columns, plan.rows, fit == "scale", error) ||
+        !InterlaceFlags(session, options.Get("interlaced"), plan.rows, plan.flags, error))
+        return false;
 
+    plan.movie = options.Get("movie");
+    if (!plan.movie.empty()) {
+        if (!IsMovieName(plan.movie)) {
+            error = "--movie " + plan.movie + ": the name must end in .mp4 or .gif";
+            return false;
+        }
+        plan.ffmpeg = FindFfmpeg();
+        if (plan.ffmpeg.empty()) {
+            error = "--movie needs ffmpeg, which is not installed; leave --movie out for the frames alone";
+            return false;
+        }
+    }
+    return true;
+}
+
+int Render(Session& session, const Options& options) {
+    std::string error;
+    RenderPlan plan;
     HGLOBAL settings = nullptr;
-    if (!SettingsForRender(session, options, settings, error)) return Fail(error);
+    if (!PlanRender(session, options, plan, error) || !SettingsForRender(session, options, settings, error))
+        return Fail(error);
 
     std::error_code made;
-    std::filesystem::create_directories(outputDir, made);
-    if (made || !std::filesystem::is_directory(outputDir, made))
-        return Fail("cannot make the output folder " + outputDir + (made ? ": " + made.message() : ""));
-    RemoveEarlierOutput(outputDir);
+    std::filesystem::create_directories(plan.outputDir, made);
+    if (made || !std::filesystem::is_directory(plan.outputDir, made))
+        return Fail("cannot make the output folder " + plan.outputDir + (made ? ": " + made.message() : ""));
+    RemoveEarlierOutput(plan.outputDir);
 
     session.callbacks->Set(kProgressIndicateName, CallbackAddress(&ShowProgress));
     session.callbacks->Set(kTestAbortName, CallbackAddress(&AskStop));
     showProgress = _isatty(_fileno(stderr)) != 0;
     SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
 
-    const BITMAPINFOHEADER header = FrameHeader(columns, rows);
-    const SheetLayout layout = PlanSheet(columns, rows, frameCount, sheetColumns);
+    const BITMAPINFOHEADER header = FrameHeader(plan.columns, plan.rows);
+    const SheetLayout layout = PlanSheet(plan.columns, plan.rows, frameCount, plan.sheetColumns);
     const int digits = std::max(3, static_cast<int>(std::to_string(frameCount - 1).size()));
     // The last frame is the end of the transition, so N frames span positions 0 to N - 1 of N - 1.
     const std::int32_t duration = frameCount > 1 ? frameCount - 1 : 1;
@@ -273,18 +307,18 @@ int Render(Session& session, const Options& options) {
     std::vector<std::string> labels;
     for (currentFrame = 0; currentFrame < frameCount && !stopRequested; ++currentFrame) {
         Frame result, outFrame;
-        if (!LoadSourceFrame(in, currentFrame, columns, rows, result, error) ||
-            !LoadSourceFrame(out, currentFrame, columns, rows, outFrame, error))
+        if (!LoadSourceFrame(plan.in, currentFrame, plan.columns, plan.rows, result, error) ||
+            !LoadSourceFrame(plan.out, currentFrame, plan.columns, plan.rows, outFrame, error))
             return Fail(error);
         TransitionRecord record = MakeCallRecord(session.hostDir.c_str());
         record.call.settings = settings;
         record.call.inImage = result.pixels.data();
         record.call.outImage = outFrame.pixels.data();
-        record.call.rows = rows;
-        record.call.columns = columns;
+        record.call.rows = plan.rows;
+        record.call.columns = plan.columns;
         record.call.position = currentFrame;
         record.call.duration = duration;
-        record.call.flags = flags;
+        record.call.flags = plan.flags;
         record.call.frameFormat = &header;
         const std::int32_t code = session.plugin->Call(TR_RENDER, &record);
         settings = static_cast<HGLOBAL>(record.call.settings);
@@ -292,24 +326,25 @@ int Render(Session& session, const Options& options) {
             return Fail(session.name + " answered the render of frame " + std::to_string(currentFrame) +
                         " with the error code " + std::to_string(code));
         if (stopRequested) break;  // a stopped frame is only partly drawn: keep the finished ones
-        if (!SaveFramePng(InFolder(outputDir, FrameFileName(currentFrame, digits)), result, error)) return Fail(error);
+        if (!SaveFramePng(InFolder(plan.outputDir, FrameFileName(currentFrame, digits)), result, error))
+            return Fail(error);
         thumbnails.push_back(ScaleFrame(result, layout.thumbColumns, layout.thumbRows));
         labels.push_back(std::to_string(currentFrame) + "/" + std::to_string(duration));
     }
     if (showProgress) std::fprintf(stderr, "\n");
     if (stopRequested) {
-        Note("stopped: " + std::to_string(currentFrame) + " whole frames of " + std::to_string(frameCount) + " are in " +
-             outputDir + "; no contact sheet");
+        Note("stopped: " + std::to_string(currentFrame) + " whole frames of " + std::to_string(frameCount) +
+             " are in " + plan.outputDir + "; no contact sheet");
         return kExitStopped;
     }
-    const std::string sheetPath = InFolder(outputDir, "contact_sheet.png");
+    const std::string sheetPath = InFolder(plan.outputDir, "contact_sheet.png");
     if (!SaveFramePng(sheetPath, MakeContactSheet(layout, thumbnails, labels), error)) return Fail(error);
     std::printf("rendered %d frames of %s to %s, contact sheet %s\n", frameCount, session.name.c_str(),
-                outputDir.c_str(), sheetPath.c_str());
-    if (!movie.empty()) {
-        const std::string pattern = InFolder(outputDir, "frame_%0" + std::to_string(digits) + "d.png");
-        if (!MakeMovie(ffmpeg, pattern, movie, fps, error)) return Fail(error);
-        std::printf("movie written to %s\n", movie.c_str());
+                plan.outputDir.c_str(), sheetPath.c_str());
+    if (!plan.movie.empty()) {
+        const std::string pattern = InFolder(plan.outputDir, "frame_%0" + std::to_string(digits) + "d.png");
+        if (!MakeMovie(plan.ffmpeg, pattern, plan.movie, plan.fps, error)) return Fail(error);
+        std::printf("movie written to %s\n", plan.movie.c_str());
     }
     return 0;
 }
