@@ -12,8 +12,11 @@
 std::int32_t CrossFadeWeight(float time);
 
 // Blends one row in place: each channel becomes bits 8-15 of
-// I x 256 + (O - I) x weight, for weight 0 to 256.
+// I x 256 + (O - I) x weight, for weight 0 to 256. CrossFadeRow uses SSE2
+// where the target has it; CrossFadeRowScalar is the plain reference, and the
+// two agree on every bit.
 void CrossFadeRow(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t weight);
+void CrossFadeRowScalar(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t weight);
 
 // Blends rows x columns pixels over inImage, even rows at evenRowTime and odd
 // rows at oddRowTime. Before each row it reports (row number from 1, rows) and

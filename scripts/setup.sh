@@ -7,7 +7,8 @@ need=()
 have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok installed'; }
 
 for pkg in cmake g++ make libgtest-dev libbenchmark-dev googletest libstb-dev \
-           g++-mingw-w64-i686-posix wine wine32:i386 xvfb xauth x11-utils imagemagick; do
+           g++-mingw-w64-i686-posix wine wine32:i386 xvfb xauth x11-utils imagemagick \
+           frei0r-plugins-dev melt; do
     have "$pkg" || need+=("$pkg")
 done
 

@@ -1,5 +1,5 @@
-// The stand-in "callback.dll": a table from callback names to the driving
-// program's functions.
+// The stand-in "callback.dll": a table from callback names to functions, which
+// the driving program fills; by default it holds our key-frame editor.
 
 #include <windows.h>
 
@@ -7,11 +7,16 @@
 #include <string>
 
 #include "host_callback_api.h"
+#include "keyframe_editor.h"
 
 namespace {
 
+std::map<std::string, void*> DefaultTable() {
+    return {{kSetParamsDialogName, reinterpret_cast<void*>(&EditorSetParamsDialog)}};
+}
+
 std::map<std::string, void*>& Registered() {
-    static std::map<std::string, void*> table;
+    static std::map<std::string, void*> table = DefaultTable();
     return table;
 }
 
@@ -30,4 +35,9 @@ extern "C" void HostSetCallback(const char* name, void* function) {
     } else {
         Registered()[name] = function;
     }
+}
+
+extern "C" void HostRestoreDefaults() {
+    Registered() = DefaultTable();
+    ForgetEditorKeys();
 }

@@ -41,7 +41,10 @@ std::int32_t PluginLibrary::Call(std::int32_t message, TransitionRecord* record)
 
 CallbackLibrary::CallbackLibrary(const std::string& hostDir) {
     module_ = LoadLibraryA((hostDir + "callback.dll").c_str());
-    if (module_ != nullptr) set_ = ProcAs<HostSetCallbackFn>(module_, kHostSetCallbackName);
+    if (module_ == nullptr) return;
+    set_ = ProcAs<HostSetCallbackFn>(module_, kHostSetCallbackName);
+    restoreDefaults_ = ProcAs<HostRestoreDefaultsFn>(module_, kHostRestoreDefaultsName);
+    setEditorKeys_ = ProcAs<HostSetEditorKeysFn>(module_, kHostSetEditorKeysName);
 }
 
 CallbackLibrary::~CallbackLibrary() {
@@ -54,6 +57,21 @@ void CallbackLibrary::Set(const char* name, void* function) const {
 
 void CallbackLibrary::ClearAll() const {
     for (const char* name : {"ProgressIndicate", "TestAbort", "SetParamsDialog"}) Set(name, nullptr);
+}
+
+void CallbackLibrary::RestoreDefaults() const {
+    if (restoreDefaults_ != nullptr) restoreDefaults_();
+}
+
+void CallbackLibrary::SetEditorKeys(const char* paramName, const std::vector<EditorKey>& keys) const {
+    if (setEditorKeys_ == nullptr) return;
+    std::vector<std::int32_t> times;
+    std::vector<double> values;
+    for (const EditorKey& key : keys) {
+        times.push_back(key.time);
+        values.push_back(key.value);
+    }
+    setEditorKeys_(paramName, static_cast<std::int32_t>(keys.size()), times.data(), values.data());
 }
 
 TransitionRecord MakeCallRecord(const char* hostDir) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "transition_record.h"
 
@@ -35,8 +36,16 @@ private:
     std::string error_;
 };
 
+// One key of a parameter as our key-frame editor is to write it.
+struct EditorKey {
+    std::int32_t time;  // thousandths of the transition
+    double value;       // written as a float or an int32, as the parameter's flag word has it
+};
+
 // Our "callback.dll" in hostDir, through which this program answers the
 // plug-in's callbacks. The plug-in loads the same file, so both share its table.
+// At load it offers only our key-frame editor as "SetParamsDialog"
+// (host_callback_api.h tells what the editor writes).
 class CallbackLibrary {
 public:
     explicit CallbackLibrary(const std::string& hostDir);
@@ -47,11 +56,19 @@ public:
     bool ok() const { return set_ != nullptr; }
     // Registers function under name; NULL makes the callback absent.
     void Set(const char* name, void* function) const;
+    // Makes every callback absent, the editor too.
     void ClearAll() const;
+    // Back to the state at load: only the editor, with its default keys.
+    void RestoreDefaults() const;
+    // The keys the editor writes for every parameter of this name from now on;
+    // an empty list gives the parameter its default keys (0, start) and (1000, end) again.
+    void SetEditorKeys(const char* paramName, const std::vector<EditorKey>& keys) const;
 
 private:
     HMODULE module_ = nullptr;
     void (*set_)(const char*, void*) = nullptr;
+    void (*restoreDefaults_)() = nullptr;
+    void (*setEditorKeys_)(const char*, std::int32_t, const std::int32_t*, const double*) = nullptr;
 };
 
 // A call record that is all zero but for hostDir and sourceCount 2.

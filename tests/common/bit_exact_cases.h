@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "keyframe_writer.h"
 #include "pixel.h"
 #include "transition_record.h"
 
@@ -40,4 +41,61 @@ inline std::uint64_t FrameDigest(const std::vector<Pixel32>& frame) {
 inline void PrintDigest(const char* kernel, const BitExactCase& c, const std::vector<Pixel32>& frame) {
     std::printf("%s %dx%d pos %d/%d flags %u: %016llx\n", kernel, c.rows, c.columns, c.position, c.duration,
                 static_cast<unsigned>(c.flags), static_cast<unsigned long long>(FrameDigest(frame)));
+}
+
+// The dissolve's cases: 32-bit frames and "YU10" frames (rows x columns / 2
+// words), all with the threshold keyed in this block.
+inline const std::vector<BitExactCase>& DissolveBitExactCases() {
+    static const std::vector<BitExactCase> cases = {
+        {48, 64, 0, 10, 0, 11},
+        {48, 64, 3, 10, 0, 12},
+        {37, 51, 7, 9, TRF_INTERLACED, 13},
+        {37, 51, 7, 9, TRF_INTERLACED | TRF_FIELD_ORDER, 14},
+        {16, 1919, 59, 60, TRF_INTERLACED, 15},
+        {255, 7, 250, 255, 0, 16},
+    };
+    return cases;
+}
+inline const std::vector<BitExactCase>& DissolveYU10BitExactCases() {
+    static const std::vector<BitExactCase> cases = {
+        {48, 64, 2, 10, 0, 21},
+        {37, 51, 7, 9, TRF_INTERLACED, 22},
+        {40, 1919, 1, 3, TRF_INTERLACED | TRF_FIELD_ORDER, 23},
+    };
+    return cases;
+}
+inline std::vector<std::uint8_t> DissolveBitExactBlock() {
+    return WriteKeyframeBlock({{IntegerKey(0, 0), IntegerKey(250, 180), IntegerKey(1000, 255)}});
+}
+
+// Iris cases: each of the six parameters moves in a straight line from `from`
+// at time 0 to `to` at time 1000 of its key-frame block.
+struct IrisBitExactCase {
+    BitExactCase frame;
+    float from[6], to[6];
+};
+
+inline const std::vector<IrisBitExactCase>& IrisBitExactCases() {
+    static const std::vector<IrisBitExactCase> cases = {
+        // The default move, on the span path.
+        {{486, 720, 5, 30, TRF_INTERLACED, 21}, {-30, 30, 0, 0, 0, 0}, {0, 0, 50, 0, 0, 0}},
+        // Soft edge, flattened and turned, each field at its own time.
+        {{486, 720, 17, 30, TRF_INTERLACED | TRF_FIELD_ORDER, 22}, {-30, 30, 0, 0, 0, 0}, {10, -5, 60, 12, 70, 137.5f}},
+        {{97, 131, 3, 7, 0, 23}, {0, 0, 50, 0, 99.7f, 30}, {0, 0, 50, 0, 99.7f, 30}},
+        {{64, 80, 0, 1, TRF_INTERLACED, 24}, {5, 5, 20, 40, 10, 360}, {5, 5, 20, 40, 10, 360}},
+        {{60, 60, 2, 3, 0, 25}, {0, 0, 10, 0, 100, 0}, {0, 0, 40, 0, 100, 0}},
+        {{123, 45, 1, 2, TRF_INTERLACED, 26}, {120, -80, 90, 3, 0, 45}, {120, -80, 90, 3, 0, 45}},
+        // The singular eccentricity: the long axis alone, along a row and along a column.
+        {{200, 300, 1, 2, TRF_INTERLACED, 27}, {0, 0, 0.3f, 0, 50, 0}, {0, 0, 0.3f, 0, 50, 0}},
+        {{200, 300, 1, 2, TRF_INTERLACED, 30}, {0, 0, 0.3f, 0, 50, 90}, {0, 0, 0.3f, 0, 50, 90}},
+        {{150, 151, 13, 40, TRF_INTERLACED, 28}, {-20, 10, 5, 1, 0, 0}, {20, -10, 80, 9, 90, 359}},
+        {{31, 29, 9, 10, 0, 29}, {0, 0, 40, 5, 20, 1e12f}, {0, 0, 40, 5, 20, 1e12f}},
+    };
+    return cases;
+}
+
+inline std::vector<std::uint8_t> IrisBitExactBlock(const IrisBitExactCase& c) {
+    std::vector<WrittenParameter> parameters;
+    for (int k = 0; k < 6; ++k) parameters.push_back({FloatKey(0, c.from[k]), FloatKey(1000, c.to[k])});
+    return WriteKeyframeBlock(parameters);
 }

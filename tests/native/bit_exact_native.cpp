@@ -2,7 +2,10 @@
 
 #include "bit_exact_cases.h"
 #include "cross_fade.h"
+#include "dissolve.h"
 #include "field_times.h"
+#include "iris_geometry.h"
+#include "iris_render.h"
 #include "test_frames.h"
 
 int main() {
@@ -14,6 +17,32 @@ int main() {
         CrossFadeRender(in.data(), out.data(), c.rows, c.columns, times.evenRowTime, times.oddRowTime, nullptr,
                         nullptr);
         PrintDigest("mixfade", c, in);
+    }
+    const std::vector<std::uint8_t> block = DissolveBitExactBlock();
+    for (const bool yu10 : {false, true}) {
+        for (const BitExactCase& c : yu10 ? DissolveYU10BitExactCases() : DissolveBitExactCases()) {
+            const std::size_t words = static_cast<std::size_t>(c.rows) * DissolveWordsPerRow(c.columns, yu10);
+            std::vector<Pixel32> in = RandomFrame(words, c.seed);
+            const std::vector<Pixel32> out = RandomFrame(words, c.seed + 100);
+            const FieldTimes times = CrossFieldTimes(c.position, c.duration, c.flags);
+            const std::int32_t even = FieldThreshold(block.data(), block.size(), times.evenRowTime);
+            const std::int32_t odd = FieldThreshold(block.data(), block.size(), times.oddRowTime);
+            const auto render = yu10 ? DissolveRowsYU10 : DissolveRows32;
+            render(in.data(), out.data(), c.rows, c.columns, even, odd, nullptr, nullptr);
+            PrintDigest(yu10 ? "scatter-yu10" : "scatter", c, in);
+        }
+    }
+    for (const IrisBitExactCase& iris : IrisBitExactCases()) {
+        const BitExactCase& c = iris.frame;
+        const std::size_t pixels = static_cast<std::size_t>(c.rows) * c.columns;
+        std::vector<Pixel32> in = RandomFrame(pixels, c.seed);
+        const std::vector<Pixel32> out = RandomFrame(pixels, c.seed + 100);
+        const std::vector<std::uint8_t> block = IrisBitExactBlock(iris);
+        IrisParams even, odd;
+        EvaluateIrisBlock(block.data(), block.size(), c.flags, IrisFieldTimes(c.position, c.duration, c.flags), even,
+                          odd);
+        RenderIris(even, odd, in.data(), out.data(), c.rows, c.columns, nullptr, nullptr);
+        PrintDigest("iris", c, in);
     }
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "field_times.h"
+#include "call_log.h"
 #include "cross_fade_reference.h"
 #include "test_frames.h"
 #include "transition_record.h"
@@ -56,30 +57,26 @@ INSTANTIATE_TEST_SUITE_P(WorkedValues, CrossFadeChannelTest,
                                            ChannelCase{0, 255, 256, 255}, ChannelCase{255, 0, 256, 0},
                                            ChannelCase{37, 201, 0, 37}));
 
-TEST(CrossFadeRowTest, MatchesTheChannelRuleForEveryWeight) {
-    const std::vector<Pixel32> in = RandomFrame(509, 1), out = RandomFrame(509, 2);
+using RowKernel = void (*)(Pixel32*, const Pixel32*, std::int32_t, std::int32_t);
+
+class CrossFadeRowTest : public ::testing::TestWithParam<RowKernel> {};
+
+TEST_P(CrossFadeRowTest, MatchesTheChannelRuleForEveryWeightWidthAndAlignment) {
+    const std::vector<Pixel32> in = RandomFrame(520, 1), out = RandomFrame(520, 2);
     for (std::int32_t weight = 0; weight <= 256; ++weight) {
-        std::vector<Pixel32> row = in;
-        CrossFadeRow(row.data(), out.data(), static_cast<std::int32_t>(row.size()), weight);
-        for (std::size_t x = 0; x < row.size(); ++x) {
-            ASSERT_EQ(row[x], ReferenceCrossFade(in[x], out[x], weight)) << "weight " << weight << " pixel " << x;
+        for (const auto& [start, width] : {std::pair{0, 509}, std::pair{1, 7}, std::pair{3, 1}, std::pair{2, 16}}) {
+            std::vector<Pixel32> row = in;
+            GetParam()(row.data() + start, out.data() + start + 1, width, weight);
+            for (std::size_t x = 0; x < row.size(); ++x) {
+                const bool inside = x >= static_cast<std::size_t>(start) && x < static_cast<std::size_t>(start + width);
+                const Pixel32 expected = inside ? ReferenceCrossFade(in[x], out[x + 1], weight) : in[x];
+                ASSERT_EQ(row[x], expected) << "weight " << weight << " width " << width << " pixel " << x;
+            }
         }
     }
 }
 
-// Records the callbacks a render makes; answers "stop" at a chosen call.
-struct CallLog {
-    std::vector<std::pair<std::int32_t, std::int32_t>> progress;
-    int abortCalls = 0;
-    int abortAtCall = 0;  // 0: never
-};
-CallLog* activeLog = nullptr;
-
-std::int32_t HOST_CALL LogProgress(std::int32_t current, std::int32_t total) {
-    activeLog->progress.emplace_back(current, total);
-    return 0;
-}
-std::int32_t HOST_CALL LogAbort() { return ++activeLog->abortCalls == activeLog->abortAtCall ? 1 : 0; }
+INSTANTIATE_TEST_SUITE_P(Kernels, CrossFadeRowTest, ::testing::Values(&CrossFadeRow, &CrossFadeRowScalar));
 
 class CrossFadeRenderTest : public ::testing::Test {
 protected:

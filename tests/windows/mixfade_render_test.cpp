@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cross_fade_reference.h"
+#include "guarded_images.h"
 #include "plugin_fixture.h"
 #include "test_frames.h"
 
@@ -13,28 +14,6 @@ namespace {
 
 constexpr std::int32_t kRows = 6;
 constexpr std::int32_t kColumns = 5;
-
-// The two images with a guard band around the In image, so that a write
-// outside it shows.
-struct Images {
-    static constexpr std::size_t kGuard = 64;
-    std::vector<Pixel32> inBuffer, out;
-    std::vector<Pixel32> original;
-    Images(std::int32_t rows = kRows, std::int32_t columns = kColumns, std::uint64_t seed = 11) {
-        const std::size_t pixels = static_cast<std::size_t>(rows > 0 ? rows : 0) * (columns > 0 ? columns : 0);
-        inBuffer = RandomFrame(pixels + 2 * kGuard, seed);
-        out = RandomFrame(pixels + kGuard, seed + 1);
-        original = inBuffer;
-    }
-    Pixel32* in() { return inBuffer.data() + kGuard; }
-    Pixel32 originalIn(std::size_t i) const { return original[kGuard + i]; }
-    bool GuardsIntact() const {
-        for (std::size_t i = 0; i < kGuard; ++i)
-            if (inBuffer[i] != original[i] || inBuffer[inBuffer.size() - 1 - i] != original[original.size() - 1 - i])
-                return false;
-        return true;
-    }
-};
 
 class MixfadeRenderTest : public ::testing::Test {
 protected:
@@ -67,7 +46,7 @@ class MixfadeTimeTest : public MixfadeRenderTest, public ::testing::WithParamInt
 
 TEST_P(MixfadeTimeTest, BlendsEachFieldAtItsOwnWeight) {
     const TimeCase& c = GetParam();
-    Images images;
+    Images images(kRows, kColumns);
     TransitionRecord record = RecordFor(images);
     record.call.position = c.position;
     record.call.duration = c.duration;
@@ -107,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(MixfadeRenderTest, FewerThanTwoSourcesRendersNothing) {
     for (const std::int32_t sources : {1, 0, -1, static_cast<std::int32_t>(0x80000000)}) {
-        Images images;
+        Images images(kRows, kColumns);
         TransitionRecord record = RecordFor(images);
         record.call.sourceCount = sources;
         record.call.position = 5;
@@ -136,7 +115,7 @@ TEST_F(MixfadeRenderTest, SizesOfZeroOrLessTouchNoPixel) {
 }
 
 TEST_F(MixfadeRenderTest, AbortOnTheThirdRowStopsAfterThatRow) {
-    Images images;
+    Images images(kRows, kColumns);
     TransitionRecord record = RecordFor(images);
     record.call.position = 10;
     record.call.duration = 10;
@@ -159,7 +138,7 @@ TEST_F(MixfadeRenderTest, RendersWhenTheHostOffersNoCallbacks) {
     const std::string tooLongDir = std::string(287, 'y') + "\\";
     for (const char* hostDir : {missingDir.c_str(), noLookupDir.c_str(), longDir.c_str(), longestDir.c_str(),
                                 tooLongDir.c_str(), static_cast<const char*>(nullptr)}) {
-        Images images;
+        Images images(kRows, kColumns);
         TransitionRecord record = RecordFor(images);
         record.call.hostDir = hostDir;
         record.call.position = 10;
@@ -172,7 +151,7 @@ TEST_F(MixfadeRenderTest, RendersWhenTheHostOffersNoCallbacks) {
 
     // Our own library with nothing registered: every callback is absent.
     fixture.callbacks().ClearAll();
-    Images images;
+    Images images(kRows, kColumns);
     TransitionRecord record = RecordFor(images);
     record.call.position = 5;
     record.call.duration = 10;
@@ -182,7 +161,7 @@ TEST_F(MixfadeRenderTest, RendersWhenTheHostOffersNoCallbacks) {
 
 TEST_F(MixfadeRenderTest, OnlyProgressOrOnlyAbortIsOffered) {
     fixture.callbacks().Set("TestAbort", nullptr);
-    Images images;
+    Images images(kRows, kColumns);
     TransitionRecord record = RecordFor(images);
     EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
     EXPECT_EQ(fixture.log().progress.size(), static_cast<std::size_t>(kRows));
@@ -201,7 +180,7 @@ TEST_F(MixfadeRenderTest, OnlyProgressOrOnlyAbortIsOffered) {
 }
 
 TEST_F(MixfadeRenderTest, MissingImagesAreNotRendered) {
-    Images images;
+    Images images(kRows, kColumns);
     TransitionRecord record = RecordFor(images);
     record.call.inImage = nullptr;
     EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);

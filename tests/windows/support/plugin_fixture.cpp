@@ -18,14 +18,14 @@ std::int32_t __stdcall LogAbort() {
 
 PluginFixture::PluginFixture(const std::string& fileName) : hostDir_(ProgramDirectory()) {
     callbacks_ = std::make_unique<CallbackLibrary>(hostDir_);
-    callbacks_->ClearAll();
+    callbacks_->RestoreDefaults();
     plugin_ = std::make_unique<PluginLibrary>(hostDir_ + fileName);
     activeLog = &log_;
 }
 
 PluginFixture::~PluginFixture() {
     activeLog = nullptr;
-    callbacks_->ClearAll();
+    callbacks_->RestoreDefaults();
 }
 
 void PluginFixture::AnswerRenderCallbacks() {

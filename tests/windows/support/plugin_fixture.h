@@ -1,6 +1,7 @@
 #pragma once
 // A plug-in loaded from the test program's directory the way the host loads it,
-// with our callback library answering its callbacks from this test.
+// with our callback library answering its callbacks from this test. The library
+// starts in its default state: only our key-frame editor is offered.
 
 #include <cstdint>
 #include <memory>

@@ -1,0 +1,53 @@
+#pragma once
+// Shared by the kernel benchmarks. Every kernel is timed against the floor any
+// in-place transition has: one pass that reads the In and the Out frame and
+// writes the In frame, timed in the same run over the same kind of buffers.
+//
+// Each kernel runs at 1920 x 1080 and 720 x 486, with its buffers cache-warm
+// (the same pair of frames every time) and cold (a pool of frame pairs larger
+// than the last-level cache, walked in turn). Every run reports, per frame:
+// frame_ms (the kernel), bound_ms (the read-two-write-one pass) and ratio.
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frame_pool.h"
+
+// Alternates the kernel and the bound pass so that both see the same cache
+// and clock state; reports both and their ratio.
+inline void RunAgainstBound(benchmark::State& state, FrameSize size, Residency residency,
+                            const RenderFrame& render) {
+    using Clock = std::chrono::steady_clock;
+    FramePool pool(size, residency);
+    double kernelSeconds = 0.0, boundSeconds = 0.0;
+    for (auto _ : state) {
+        const auto [in, out] = pool.Next();
+        const auto start = Clock::now();
+        render(in, out);
+        benchmark::ClobberMemory();
+        const auto middle = Clock::now();
+        const auto [boundIn, boundOut] = pool.Next();
+        ReadTwoWriteOne(boundIn, boundOut, pool.pixels());
+        const auto end = Clock::now();
+        const double kernel = std::chrono::duration<double>(middle - start).count();
+        kernelSeconds += kernel;
+        boundSeconds += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(kernel);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["frame_ms"] = kernelSeconds / n * 1e3;
+    state.counters["bound_ms"] = boundSeconds / n * 1e3;
+    state.counters["ratio"] = kernelSeconds / boundSeconds;
+}
+
+// Registers function(state, FrameSize, Residency) at both sizes, warm and cold.
+#define KERNEL_BENCHMARK(function)                                                                        \
+    BENCHMARK_CAPTURE(function, 1920x1080_warm, kHd, Residency::Warm)->UseManualTime()->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(function, 1920x1080_cold, kHd, Residency::Cold)->UseManualTime()->Unit(benchmark::kMillisecond); \
+    BENCHMARK_CAPTURE(function, 720x486_warm, kSd, Residency::Warm)->UseManualTime()->Unit(benchmark::kMillisecond);   \
+    BENCHMARK_CAPTURE(function, 720x486_cold, kSd, Residency::Cold)->UseManualTime()->Unit(benchmark::kMillisecond)

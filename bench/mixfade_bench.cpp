@@ -1,0 +1,23 @@
+#include "bench_support.h"
+#include "cross_fade.h"
+
+namespace {
+
+void CrossFade(benchmark::State& state, FrameSize size, Residency residency) {
+    RunAgainstBound(state, size, residency, [size](Pixel32* in, const Pixel32* out) {
+        CrossFadeRender(in, out, size.rows, size.columns, 0.3f, 0.35f, nullptr, nullptr);
+    });
+}
+KERNEL_BENCHMARK(CrossFade);
+
+void CrossFadeScalar(benchmark::State& state, FrameSize size, Residency residency) {
+    RunAgainstBound(state, size, residency, [size](Pixel32* in, const Pixel32* out) {
+        for (std::int32_t y = 0; y < size.rows; ++y) {
+            const std::size_t row = static_cast<std::size_t>(y) * size.columns;
+            CrossFadeRowScalar(in + row, out + row, size.columns, 77);
+        }
+    });
+}
+KERNEL_BENCHMARK(CrossFadeScalar);
+
+}  // namespace

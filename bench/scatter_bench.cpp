@@ -1,0 +1,27 @@
+#include "bench_support.h"
+#include "dissolve.h"
+
+namespace {
+
+// Thresholds in the middle of the range, different per field: on random frames
+// about half the words change, the worst case for a branch per word.
+constexpr std::int32_t kEvenThreshold = 110;
+constexpr std::int32_t kOddThreshold = 140;
+
+void Dissolve32(benchmark::State& state, FrameSize size, Residency residency) {
+    RunAgainstBound(state, size, residency, [size](Pixel32* in, const Pixel32* out) {
+        DissolveRows32(in, out, size.rows, size.columns, kEvenThreshold, kOddThreshold, nullptr, nullptr);
+    });
+}
+KERNEL_BENCHMARK(Dissolve32);
+
+// A "YU10" row holds columns / 2 words; twice the width gives rows x width
+// words, the same bytes as the bound pass.
+void DissolveYU10(benchmark::State& state, FrameSize size, Residency residency) {
+    RunAgainstBound(state, size, residency, [size](Pixel32* in, const Pixel32* out) {
+        DissolveRowsYU10(in, out, size.rows, 2 * size.columns, kEvenThreshold, kOddThreshold, nullptr, nullptr);
+    });
+}
+KERNEL_BENCHMARK(DissolveYU10);
+
+}  // namespace

@@ -1,0 +1,139 @@
+// Times the shipped plug-ins through ENTRYPOINT, as the host calls them, next
+// to the read-two-write-one pass over the same kind of buffers in the same
+// run. Run under Wine: scripts/bench.sh.
+
+#include <windows.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frame_pool.h"
+#include "keyframe_writer.h"
+#include "movable_block.h"
+#include "plugin_host.h"
+
+namespace {
+
+struct PluginCase {
+    const char* file;
+    const char* what;
+    // Fills in the record what the plug-in needs beyond the images (settings, time).
+    void (*prepare)(TransitionRecord& record);
+};
+
+void MidTransition(TransitionRecord& record) {
+    record.call.position = 3;
+    record.call.duration = 10;
+}
+
+// The dissolve's threshold keyed from 0 to 255, a movable block as the host keeps it.
+void DissolveMidTransition(TransitionRecord& record) {
+    static HGLOBAL settings = MovableCopy(WriteKeyframeBlock({{IntegerKey(0, 0), IntegerKey(1000, 255)}}));
+    MidTransition(record);
+    record.call.flags = TRF_INTERLACED;
+    record.call.settings = settings;
+}
+
+// A "YU10" row holds columns / 2 words; twice the width gives the same bytes as the bound pass.
+void DissolveYU10MidTransition(TransitionRecord& record) {
+    static BITMAPINFOHEADER format = [] {
+        BITMAPINFOHEADER header{};
+        header.biSize = sizeof header;
+        header.biCompression = 0x30315559;
+        return header;
+    }();
+    DissolveMidTransition(record);
+    record.call.columns *= 2;
+    record.call.frameFormat = &format;
+}
+
+// A key-frame block that holds every iris parameter at one value.
+HGLOBAL IrisBlock(const float (&values)[6]) {
+    std::vector<WrittenParameter> parameters;
+    for (const float value : values) parameters.push_back({FloatKey(0, value), FloatKey(1000, value)});
+    return MovableCopy(WriteKeyframeBlock(parameters));
+}
+
+// The iris of the native benchmark: centre (5, -5), radius 45.
+void IrisSpan(TransitionRecord& record) {
+    static const HGLOBAL block = IrisBlock({5, -5, 45, 0, 20, 0});
+    record.call.settings = block;
+    MidTransition(record);
+}
+
+void IrisSoftEdgeTurned(TransitionRecord& record) {
+    static const HGLOBAL block = IrisBlock({5, -5, 45, 15, 20, 30});
+    record.call.settings = block;
+    MidTransition(record);
+}
+
+const PluginCase kCases[] = {
+    {"mixfade.tra", "cross fade", MidTransition},
+    {"scatter.tra", "dissolve 32-bit", DissolveMidTransition},
+    {"scatter.tra", "dissolve YU10", DissolveYU10MidTransition},
+    {"iris.tra", "iris span path", IrisSpan},
+    {"iris.tra", "iris pixel path", IrisSoftEdgeTurned},
+};
+
+struct Timing {
+    double frameMs, boundMs;
+};
+
+Timing Measure(const PluginLibrary& plugin, const PluginCase& c, const std::string& hostDir, FrameSize size,
+               Residency residency) {
+    using Clock = std::chrono::steady_clock;
+    FramePool pool(size, residency);
+    double kernel = 0.0, bound = 0.0;
+    int frames = 0;
+    const auto deadline = Clock::now() + std::chrono::milliseconds(1500);
+    while (frames < 10 || (Clock::now() < deadline && frames < 5000)) {
+        const auto [in, out] = pool.Next();
+        TransitionRecord record = MakeCallRecord(hostDir.c_str());
+        record.call.inImage = in;
+        record.call.outImage = out;
+        record.call.rows = size.rows;
+        record.call.columns = size.columns;
+        c.prepare(record);
+        const auto start = Clock::now();
+        plugin.Call(TR_RENDER, &record);
+        const auto middle = Clock::now();
+        const auto [boundIn, boundOut] = pool.Next();
+        ReadTwoWriteOne(boundIn, boundOut, pool.pixels());
+        const auto end = Clock::now();
+        kernel += std::chrono::duration<double>(middle - start).count();
+        bound += std::chrono::duration<double>(end - middle).count();
+        ++frames;
+    }
+    return {kernel / frames * 1e3, bound / frames * 1e3};
+}
+
+}  // namespace
+
+int main() {
+    const std::string dir = ProgramDirectory();
+    // No callback library here: the renders run without progress reports, as
+    // the kernels do in the native benchmark.
+    const std::string hostDir = dir + "no callbacks\\";
+    std::printf("%-14s %-22s %-10s %-5s %10s %10s %7s\n", "plug-in", "kernel", "size", "cache", "frame_ms",
+                "bound_ms", "ratio");
+    for (const PluginCase& c : kCases) {
+        PluginLibrary plugin(dir + c.file);
+        if (!plugin.ok()) {
+            std::fprintf(stderr, "%s\n", plugin.error().c_str());
+            return 1;
+        }
+        for (const FrameSize size : {kHd, kSd}) {
+            for (const Residency residency : {Residency::Warm, Residency::Cold}) {
+                const Timing t = Measure(plugin, c, hostDir, size, residency);
+                std::printf("%-14s %-22s %4dx%-5d %-5s %10.3f %10.3f %7.2f\n", c.file, c.what, size.columns,
+                            size.rows, residency == Residency::Warm ? "warm" : "cold", t.frameMs, t.boundMs,
+                            t.frameMs / t.boundMs);
+            }
+        }
+    }
+    return 0;
+}

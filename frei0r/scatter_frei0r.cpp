@@ -1,0 +1,58 @@
+// The threshold dissolve for frei0r hosts. The Windows plug-in takes its
+// threshold from the host editor's keys; here the threshold runs along two such
+// keys, (0, "Threshold at start") and (1000, "Threshold at end"), as "Progress"
+// goes from 0 to 1, evaluated exactly as the Windows plug-in evaluates them.
+// Threshold 255 keeps the first input and 0 takes the second, so the defaults
+// (255 to 0) go from the first input to the second like every frei0r mixer;
+// the Windows editor's own defaults (0 to 255) run the other way.
+
+#include <cmath>
+#include <vector>
+
+#include "dissolve.h"
+#include "frei0r_api.h"
+#include "frei0r_transition.h"
+#include "keyframe_writer.h"
+
+namespace {
+
+std::int32_t ThresholdOf(double fraction) {
+    if (!(fraction > 0.0)) return 0;
+    if (fraction >= 1.0) return 255;
+    return static_cast<std::int32_t>(std::lround(fraction * 255.0));
+}
+
+void Render(const Frei0rValues& values, Pixel32* frame, const Pixel32* second, std::int32_t width,
+            std::int32_t height) {
+    const std::vector<std::uint8_t> keys =
+        WriteKeyframeBlock({{IntegerKey(0, ThresholdOf(values.x[1])), IntegerKey(1000, ThresholdOf(values.x[2]))}});
+    const std::int32_t threshold = FieldThreshold(keys.data(), keys.size(), ProgressTime(values.x[0]));
+
+    // The pixel weight counts red three times and blue once: the kernel needs
+    // the Windows byte order.
+    const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    thread_local std::vector<Pixel32> secondInWindowsOrder;
+    secondInWindowsOrder.assign(second, second + pixels);
+    SwapRedBlue(secondInWindowsOrder.data(), pixels);
+    SwapRedBlue(frame, pixels);
+    DissolveRows32(frame, secondInWindowsOrder.data(), height, width, threshold, threshold, nullptr, nullptr);
+    SwapRedBlue(frame, pixels);
+}
+
+}  // namespace
+
+extern const Frei0rTransition kTransition = {
+    "scatter",
+    "A dissolve without mixing: each pixel is its first or its second input whole, chosen by weighing both "
+    "against a threshold.",
+    1,
+    0,
+    {{"Progress", F0R_PARAM_DOUBLE, "Where the transition stands, from 0 (first input) to 1 (second input)", 0.0,
+      0.0, nullptr},
+     {"Threshold at start", F0R_PARAM_DOUBLE,
+      "The threshold at Progress 0, 0 to 1 for 0 to 255: 1 keeps the first input, 0 takes the second", 1.0, 0.0,
+      nullptr},
+     {"Threshold at end", F0R_PARAM_DOUBLE, "The threshold at Progress 1, 0 to 1 for 0 to 255", 0.0, 0.0,
+      nullptr}},
+    Render,
+};

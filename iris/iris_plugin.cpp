@@ -1,0 +1,70 @@
+// iris: an elliptical iris with a soft edge, the Out image inside it and the
+// In image outside. Its six parameters are key-framed in the host's editor.
+
+#include "host_library.h"
+#include "iris_geometry.h"
+#include "iris_render.h"
+#include "plugin.h"
+#include "settings_block.h"
+
+namespace {
+
+// The editor's table, parameters 1 to 6. Every value is kept as a 32-bit float
+// (flag bit 0x200); the centres carry the editor's own bits 0x40 and 0x80 too.
+const std::int32_t kMinimums[kIrisParamCount] = {-150, -150, 0, 0, 0, 0};
+const std::int32_t kMaximums[kIrisParamCount] = {150, 150, 200, 150, 100, 360};
+const std::int32_t kStartValues[kIrisParamCount] = {-30, 30, 0, 0, 0, 0};
+const std::int32_t kEndValues[kIrisParamCount] = {0, 0, 50, 0, 0, 0};
+const char* const kParamNames[kIrisParamCount] = {"Center, X", "Center Y", "Radius", "Blend", "Eccentricity", "Angle"};
+const std::int32_t kFlagWords[kIrisParamCount] = {0x240, 0x280, 0x200, 0x200, 0x200, 0x200};
+
+std::int32_t SetupIris(TransitionCallView& record) {
+    // The library stays loaded after setup; only a render gives it back.
+    const HostLibrary host = BindHostLibrary(record.hostDir);
+    const auto setParams = reinterpret_cast<SetParamsDialogFn>(FindHostCallback(host, kSetParamsDialogName));
+    if (setParams != nullptr)
+        setParams(kIrisParamCount, kMinimums, kMaximums, kStartValues, kEndValues, kParamNames, kFlagWords,
+                  PLUGIN_CREDIT_LINE, kPlugin.texts.editorTitle, &record.settings);
+    return 0;
+}
+
+// Both fields' parameters from the key-frame block, which stays locked only
+// while they are read. A block that cannot be locked counts as none.
+void EvaluateIrisParams(const TransitionCallView& record, IrisParams& even, IrisParams& odd) {
+    const LockedSettings settings(record.settings);
+    const FieldTimes times = IrisFieldTimes(record.position, record.duration, record.flags);
+    EvaluateIrisBlock(settings.data(), settings.size(), record.flags, times, even, odd);
+}
+
+std::int32_t RenderIrisFrame(TransitionCallView& record) {
+    if (record.inImage == nullptr || record.outImage == nullptr) return 0;
+
+    HostLibrary host = BindHostLibrary(record.hostDir);
+    const RenderCallbacks callbacks = FindRenderCallbacks(host);
+    IrisParams even, odd;
+    EvaluateIrisParams(record, even, odd);
+
+    // An abort is not told apart from a finished frame: what is drawn stays.
+    RenderIris(even, odd, record.inImage, record.outImage, record.rows, record.columns, callbacks.testAbort,
+               callbacks.progress);
+    record.flags |= TRF_RENDERED;
+    ReleaseHostLibrary(host);
+    return 0;
+}
+
+}  // namespace
+
+extern const PluginDescription kPlugin = {
+    {
+        "iris",
+        "This is an iris transition.",
+        "Iris transition",
+        "Iris Transition.\n\n" PLUGIN_CREDIT_LINE,
+        "KERVO Library",
+        nullptr,
+        "Iris transition",
+    },
+    SetupIris,
+    RenderIrisFrame,
+    nullptr,
+};

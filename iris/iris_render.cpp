@@ -1,0 +1,139 @@
+#include "iris_render.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+
+namespace {
+
+// Truncation toward zero of a term of the squared distance. Within the 32-bit
+// range it is the integer conversion; beyond it the term keeps its (already
+// whole) magnitude, so that a steep ellipse cannot wrap into a wrong distance.
+inline double TruncTerm(double value) {
+    if (std::fabs(value) < 2147483648.0) return static_cast<double>(static_cast<std::int32_t>(value));
+    return std::trunc(value);
+}
+
+inline std::size_t PixelIndex(std::int64_t row, std::int64_t column, std::int32_t columns) {
+    return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column);
+}
+
+inline Pixel32 BlendPixel(Pixel32 in, Pixel32 out, float inWeight, float outWeight) {
+    auto channel = [&](int shift) {
+        const double o = (out >> shift) & 0xFF;
+        const double i = (in >> shift) & 0xFF;
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(o * outWeight + i * inWeight)) & 0xFF;
+    };
+    return channel(24) << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
+}
+
+// Progress of the pixel path: current and total over the rows of both fields'
+// bands, in wrapping 32-bit arithmetic as the host receives them.
+struct Progress {
+    ProgressIndicateFn indicate;
+    std::uint32_t evenRowMin, oddRowMin, total;
+
+    void Report(int field, std::int64_t row) const {
+        const std::uint32_t current =
+            static_cast<std::uint32_t>(field + 1) * static_cast<std::uint32_t>(row) - evenRowMin - oddRowMin;
+        indicate(static_cast<std::int32_t>(current), static_cast<std::int32_t>(total));
+    }
+};
+
+// One field on the pixel path; false when the host asked to stop.
+bool DrawFieldPixels(const IrisFieldGeometry& g, int field, Pixel32* inImage, const Pixel32* outImage,
+                     std::int32_t columns, TestAbortFn testAbort, const Progress& progress) {
+    const double kx = static_cast<float>(static_cast<double>(g.sinSq) * g.scaleSq + g.cosSq);
+    const double ky = static_cast<float>(static_cast<double>(g.cosSq) * g.scaleSq + g.sinSq);
+    const double crossScale = static_cast<double>(g.scaleSq) - 1.0;
+    const double sinAngle = g.sinAngle;
+    // The cross term's last two factors, cosAngle and 2, taken as one: scaling
+    // by 2 is exact, so the product rounds to the very same bits.
+    const double twiceCosAngle = 2.0 * g.cosAngle;
+    const std::int32_t coreRadius = g.radiusPx - g.bandPx;
+
+    for (std::int64_t y = g.rowMin; y <= g.rowMax; y += 2) {
+        if (progress.indicate != nullptr) progress.Report(field, y);
+        if (testAbort != nullptr && testAbort() != 0) return false;
+
+        const double dy = static_cast<double>(g.centerRow - y);
+        const double rowTerm = TruncTerm(dy * dy * ky);
+        Pixel32* dst = inImage + PixelIndex(y, 0, columns);
+        const Pixel32* src = outImage + PixelIndex(y, 0, columns);
+        for (std::int64_t x = g.colMin; x <= g.colMax; ++x) {
+            const double dx = static_cast<double>(g.centerCol - x);
+            const double colTerm = TruncTerm(dx * dx * kx);
+            // Left to right, the whole-number terms added last.
+            const std::int32_t distSq =
+                TruncToInt32(dy * dx * crossScale * sinAngle * twiceCosAngle + (colTerm + rowTerm));
+            if (distSq <= g.innerSq) {
+                dst[x] = src[x];
+            } else if (distSq <= g.outerSq) {
+                // Only reached with bandPx > 0: innerSq equals outerSq otherwise.
+                const double q = (std::sqrt(static_cast<double>(distSq)) - coreRadius) / g.bandPx;
+                dst[x] = BlendPixel(dst[x], src[x], static_cast<float>(q), static_cast<float>(1.0 - q));
+            }
+        }
+    }
+    return true;
+}
+
+// One field on the span path: each row's run inside the ellipse, copied whole.
+void DrawFieldSpans(const IrisFieldGeometry& g, int parity, Pixel32* inImage, const Pixel32* outImage,
+                    std::int32_t rows, std::int32_t columns) {
+    const double h = static_cast<double>(g.radiusPx) / std::fabs(static_cast<double>(g.axisScale));
+    const double c = g.centerRow - h;
+    const double m = g.centerRow + h;
+    std::int64_t rowMin = c > 0.0 ? TruncToInt32(std::ceil(c)) : 0;
+    std::int64_t rowMax = (rows - 1 <= m) ? rows - 1 : TruncToInt32(m);
+    ToFieldParity(rowMin, rowMax, parity);
+    // Eccentricities outside the editor's range can make the ellipse taller
+    // than its bounding box; the box still bounds what is drawn.
+    if (rowMin < g.rowMin) rowMin = g.rowMin;
+    if (rowMax > g.rowMax) rowMax = g.rowMax;
+
+    const std::int64_t lastColumn = static_cast<std::int64_t>(columns) - 1;
+    for (std::int64_t y = rowMin; y <= rowMax; y += 2) {
+        const double dy = static_cast<double>(g.centerRow - y);
+        const double radicand = g.outerSq - dy * dy * g.scaleSq;
+        // A row that the ellipse does not reach (the row truncated up to 0
+        // above it, or one lost to rounding at its tip) draws nothing.
+        if (radicand < 0.0) continue;
+        const std::int64_t halfWidth = TruncToInt32(std::sqrt(radicand));
+        std::int64_t x0 = g.centerCol - halfWidth;
+        std::int64_t x1 = g.centerCol + halfWidth;
+        if (x0 <= 0) x0 = 0;
+        if (x1 >= lastColumn) x1 = lastColumn;
+        const std::int64_t count = x1 - x0 + 1;
+        if (count > 0)
+            std::memcpy(inImage + PixelIndex(y, x0, columns), outImage + PixelIndex(y, x0, columns),
+                        static_cast<std::size_t>(count) * sizeof(Pixel32));
+    }
+}
+
+}  // namespace
+
+bool IrisUsesSpanPath(const IrisFieldGeometry& even, const IrisFieldGeometry& odd, const IrisParams& evenParams,
+                      const IrisParams& oddParams) {
+    return even.bandPx == 0 && odd.bandPx == 0 && evenParams.angle == 0.0f && oddParams.angle == 0.0f;
+}
+
+std::int32_t RenderIris(const IrisParams& evenParams, const IrisParams& oddParams, Pixel32* inImage,
+                        const Pixel32* outImage, std::int32_t rows, std::int32_t columns, TestAbortFn testAbort,
+                        ProgressIndicateFn progressIndicate) {
+    IrisFieldGeometry even, odd;
+    if (!ComputeIrisGeometry(evenParams, oddParams, rows, columns, even, odd)) return 1;
+
+    if (IrisUsesSpanPath(even, odd, evenParams, oddParams)) {
+        DrawFieldSpans(even, 0, inImage, outImage, rows, columns);
+        DrawFieldSpans(odd, 1, inImage, outImage, rows, columns);
+        return 1;
+    }
+
+    const Progress progress{
+        progressIndicate, static_cast<std::uint32_t>(even.rowMin), static_cast<std::uint32_t>(odd.rowMin),
+        static_cast<std::uint32_t>(even.rowMax - even.rowMin) + static_cast<std::uint32_t>(odd.rowMax - odd.rowMin)};
+    if (!DrawFieldPixels(even, 0, inImage, outImage, columns, testAbort, progress)) return 0;
+    if (!DrawFieldPixels(odd, 1, inImage, outImage, columns, testAbort, progress)) return 0;
+    return 1;
+}

@@ -1,0 +1,85 @@
+// scatter: a dissolve without mixing. Its one parameter, "Threshold", is shaped
+// over the transition in the host's key-frame editor, which keeps the block in
+// the record's settings; each field of a frame is judged at its own time.
+
+#include <cstdint>
+
+#include "dissolve.h"
+#include "field_times.h"
+#include "host_library.h"
+#include "plugin.h"
+#include "settings_block.h"
+
+namespace {
+
+// The editor's tables have six slots; only the first is in use.
+constexpr std::int32_t kParameterCount = 1;
+constexpr std::int32_t kMinimums[6] = {0, 0, 0, 0, 0, 0};
+constexpr std::int32_t kMaximums[6] = {255, 0, 0, 0, 0, 0};
+constexpr std::int32_t kStartValues[6] = {0, 0, 0, 0, 0, 0};
+constexpr std::int32_t kEndValues[6] = {255, 0, 0, 0, 0, 0};
+constexpr const char* kParameterNames[6] = {"Threshold", "", "", "", "", ""};
+constexpr std::int32_t kFlagWords[6] = {0, 0, 0, 0, 0, 0};  // integer values
+
+std::int32_t SetupScatter(TransitionCallView& record) {
+    const HostLibrary host = BindHostLibrary(record.hostDir);
+    const auto editor = reinterpret_cast<SetParamsDialogFn>(FindHostCallback(host, kSetParamsDialogName));
+    if (editor == nullptr) return 0;
+    editor(kParameterCount, kMinimums, kMaximums, kStartValues, kEndValues, kParameterNames, kFlagWords,
+           PLUGIN_CREDIT_LINE, kPlugin.texts.editorTitle, &record.settings);
+    return 0;
+}
+
+// A frame whose words would not fit in the address space cannot be in memory:
+// such sizes come from a damaged record, and nothing is drawn for them.
+bool FrameFitsInMemory(std::int32_t rows, std::int32_t wordsPerRow) {
+    if (rows <= 0 || wordsPerRow <= 0) return true;
+    const std::uint64_t words = static_cast<std::uint64_t>(rows) * static_cast<std::uint64_t>(wordsPerRow);
+    return words <= PTRDIFF_MAX / sizeof(Pixel32);
+}
+
+std::int32_t RenderScatter(TransitionCallView& record) {
+    if (record.sourceCount < 2) return 0;
+    if (record.inImage == nullptr || record.outImage == nullptr) return 0;
+
+    // The library stays loaded: only the iris gives its reference back.
+    const HostLibrary host = BindHostLibrary(record.hostDir);
+    const RenderCallbacks callbacks = FindRenderCallbacks(host);
+    if (record.settings == nullptr) return 0;
+
+    const bool yu10 = IsYU10Format(record.frameFormat);
+    if (!FrameFitsInMemory(record.rows, DissolveWordsPerRow(record.columns, yu10))) return 0;
+
+    // The block is held only while the two thresholds are taken from it. One
+    // that cannot be locked reads as a failed evaluation: threshold 0.
+    std::int32_t evenRowThreshold = 0, oddRowThreshold = 0;
+    {
+        const LockedSettings block(record.settings);
+        const FieldTimes times = CrossFieldTimes(record.position, record.duration, record.flags);
+        evenRowThreshold = FieldThreshold(block.data(), block.size(), times.evenRowTime);
+        oddRowThreshold = FieldThreshold(block.data(), block.size(), times.oddRowTime);
+    }
+
+    const auto render = yu10 ? DissolveRowsYU10 : DissolveRows32;
+    render(record.inImage, record.outImage, record.rows, record.columns, evenRowThreshold, oddRowThreshold,
+           callbacks.testAbort, callbacks.progress);
+    record.flags |= TRF_RENDERED;
+    return 0;
+}
+
+}  // namespace
+
+extern const PluginDescription kPlugin = {
+    {
+        "scatter",
+        "This transition will do a smooth fade from one image to the next.",
+        "scatter transition",
+        "scatter transition.\n" PLUGIN_CREDIT_LINE,
+        "scatter Transition",
+        nullptr,
+        "Scatter transition",
+    },
+    SetupScatter,
+    RenderScatter,
+    nullptr,
+};
