@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_writer.h"
 #include "matte_settings.h"
 
 // A path in the temporary directory.
@@ -21,28 +22,9 @@ inline std::string TempFilePath(const std::string& name) {
 // A 24-bit grey BMP of the given values, bottom row first as the file keeps them.
 inline bool WriteGreyBmp(const std::string& path, std::int32_t width, std::int32_t height,
                          const std::vector<int>& values) {
-    const std::uint32_t rowBytes = (static_cast<std::uint32_t>(width) * 3 + 3) & ~3u;
-    std::vector<std::uint8_t> file(54 + rowBytes * height, 0);
-    auto put32 = [&](std::size_t at, std::uint32_t v) {
-        for (int b = 0; b < 4; ++b) file[at + b] = static_cast<std::uint8_t>(v >> (8 * b));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, static_cast<std::uint32_t>(file.size()));
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<std::uint32_t>(width));
-    put32(22, static_cast<std::uint32_t>(height));
-    file[26] = 1;
-    file[28] = 24;
-    for (std::int32_t y = 0; y < height; ++y)
-        for (std::int32_t x = 0; x < width; ++x)
-            for (int c = 0; c < 3; ++c)
-                file[54 + y * rowBytes + x * 3 + c] = static_cast<std::uint8_t>(values[y * width + x]);
-    FILE* out = std::fopen(path.c_str(), "wb");
-    if (out == nullptr) return false;
-    const bool ok = std::fwrite(file.data(), 1, file.size(), out) == file.size();
-    return std::fclose(out) == 0 && ok;
+    std::vector<std::uint8_t> pixels;
+    for (int v : values) pixels.insert(pixels.end(), 3, static_cast<std::uint8_t>(v));
+    return WriteFileBytes(path, Bmp24Bytes(width, height, pixels));
 }
 
 inline bool WriteTextFile(const std::string& path, const char* text) {
