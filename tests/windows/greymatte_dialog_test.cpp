@@ -18,6 +18,7 @@
 #include "import_patch.h"
 #include "kvfile_api.h"
 #include "message_box_watch.h"
+#include "movable_block.h"
 #include "plugin_fixture.h"
 
 namespace {
@@ -40,12 +41,7 @@ protected:
         return blocks.back();
     }
 
-    std::vector<std::uint8_t> Bytes(HGLOBAL block) {
-        const auto* data = static_cast<const std::uint8_t*>(GlobalLock(block));
-        std::vector<std::uint8_t> bytes(data, data + kMatteSettingsBytes);
-        GlobalUnlock(block);
-        return bytes;
-    }
+    static std::vector<std::uint8_t> Bytes(HGLOBAL block) { return MovableBytes(block); }
 
     // Runs setup; inspect works on the open dialog, then closeButton ends it.
     SeenBox RunSetup(HGLOBAL settings, int closeButton, std::function<void(HWND)> inspect) {
@@ -237,6 +233,17 @@ TEST_F(GreymatteDialogTest, SetupWithoutSettingsCreatesTheDefaultsEvenWhenCancel
     EXPECT_EQ(bytes[1], 0);
     EXPECT_EQ(field, gradient);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + 2)), gradient);
+}
+
+TEST_F(GreymatteDialogTest, BlockTooSmallForTheSettingsOpensNoDialog) {
+    HGLOBAL tiny = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 16);
+    blocks.push_back(tiny);
+    TransitionRecord record = MakeCallRecord(fixture.hostDir().c_str());
+    record.call.settings = tiny;
+    MessageBoxWatch watch(IDCANCEL, {}, 1500);
+    EXPECT_EQ(fixture.Call(TR_SETUP, record), 0);
+    EXPECT_FALSE(watch.Result().found) << "editing it would write past its end";
+    EXPECT_EQ(record.call.settings, tiny);
 }
 
 // The common file-open dialog replaced: what it was given, and what it answers.

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -298,26 +299,36 @@ protected:
     void SetUp() override {
         if (!HaveDisplay()) GTEST_SKIP() << "needs an X display";
         GreymatteRenderTest::SetUp();
+        patch = std::make_unique<ImportPatch>(fixture.plugin().module(), "KERNEL32.dll", "GlobalAlloc",
+                                              reinterpret_cast<void*>(&FailingGlobalAlloc));
+        ASSERT_TRUE(patch->ok());
     }
+
+    // Renders with the failing call-th allocation; expects a warning box with text and caption.
+    SeenBox RenderExpectingBox(TransitionRecord& record, int failing, std::int32_t result, const char* text,
+                               const char* caption) {
+        allocCalls = 0;
+        failOnCall = failing;
+        MessageBoxWatch watch;
+        EXPECT_EQ(fixture.Call(TR_RENDER, record), result);
+        const SeenBox box = watch.Result();
+        EXPECT_TRUE(box.found);
+        EXPECT_EQ(box.text, text);
+        EXPECT_EQ(box.caption, caption);
+        EXPECT_TRUE(box.hasIcon);
+        return box;
+    }
+
+    std::unique_ptr<ImportPatch> patch;
 };
 
 TEST_F(GreymatteMemoryTest, BlocksForTheImageThatCannotBeHad) {
-    ImportPatch patch(fixture.plugin().module(), "KERNEL32.dll", "GlobalAlloc",
-                      reinterpret_cast<void*>(&FailingGlobalAlloc));
-    ASSERT_TRUE(patch.ok());
     for (int failing : {1, 2}) {  // the format block, the image block
-        allocCalls = 0;
-        failOnCall = failing;
         before = CountOpens();
         Frames frames(2, 2);
         TransitionRecord record = RecordFor(frames, 2, 2, Settings(1, 0, fixture.hostDir() + "blk2whte.bmp"));
-        MessageBoxWatch watch;
-        EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
-        const SeenBox box = watch.Result();
-        ASSERT_TRUE(box.found);
-        EXPECT_EQ(box.text, "Not enough Ram to complete this operation.");
-        EXPECT_EQ(box.caption, "KERVO Library");
-        EXPECT_TRUE(box.hasIcon);
+        const SeenBox box =
+            RenderExpectingBox(record, failing, 0, "Not enough Ram to complete this operation.", "KERVO Library");
         EXPECT_EQ(box.owner, nullptr);
         EXPECT_EQ(record.call.flags, TRF_RENDERED);
         EXPECT_TRUE(frames.in == frames.original);
@@ -326,24 +337,24 @@ TEST_F(GreymatteMemoryTest, BlocksForTheImageThatCannotBeHad) {
 }
 
 TEST_F(GreymatteMemoryTest, SettingsThatCannotBeCreated) {
-    ImportPatch patch(fixture.plugin().module(), "KERNEL32.dll", "GlobalAlloc",
-                      reinterpret_cast<void*>(&FailingGlobalAlloc));
-    ASSERT_TRUE(patch.ok());
-    allocCalls = 0;
-    failOnCall = 1;
     Frames frames(2, 2);
     TransitionRecord record = RecordFor(frames, 2, 2, nullptr);
-    MessageBoxWatch watch;
-    EXPECT_EQ(fixture.Call(TR_RENDER, record), 1);
-    const SeenBox box = watch.Result();
-    ASSERT_TRUE(box.found);
-    EXPECT_EQ(box.text, "Not enough RAM to Complete operation.");
-    EXPECT_EQ(box.caption, "Image transition Plug-in");
-    EXPECT_TRUE(box.hasIcon);
+    RenderExpectingBox(record, 1, 1, "Not enough RAM to Complete operation.", "Image transition Plug-in");
     EXPECT_EQ(record.call.settings, nullptr);
     EXPECT_EQ(record.call.flags, 0u);
     EXPECT_TRUE(frames.in == frames.original);
     ExpectOpensBalanced(0);
+}
+
+TEST_F(GreymatteRenderTest, DescribesItselfWithItsTextsAndIcon) {
+    TransitionRecord record = MakeCallRecord(fixture.hostDir().c_str());
+    ASSERT_EQ(fixture.Call(TR_DESCRIBE, record), 0);
+    EXPECT_STREQ(record.describe.name, "Black To White");
+    EXPECT_STREQ(record.describe.description,
+                 "This transition uses a greyscale image to control the fade from the in image to the out image.");
+    EXPECT_EQ(record.describe.iconCount, 1u);
+    EXPECT_NE(record.describe.icons[0], nullptr);
+    fixture.Call(TR_RELEASE, record);
 }
 
 // The library's own calls, as any caller makes them.

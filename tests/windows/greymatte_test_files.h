@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "bmp_writer.h"
 #include "matte_settings.h"
+#include "movable_block.h"
 
 // A path in the temporary directory.
 inline std::string TempFilePath(const std::string& name) {
@@ -36,11 +38,9 @@ inline bool WriteTextFile(const std::string& path, const char* text) {
 
 // A settings block as the host keeps it; the caller frees it.
 inline HGLOBAL NewMatteSettings(int feathered, int direction, const std::string& path) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, kMatteSettingsBytes);
-    auto* settings = static_cast<MatteSettings*>(GlobalLock(block));
-    settings->feathered = static_cast<std::int8_t>(feathered);
-    settings->matteDirection = static_cast<std::int8_t>(direction);
-    std::strncpy(settings->controlImagePath, path.c_str(), kControlPathBytes - 1);
-    GlobalUnlock(block);
-    return block;
+    std::vector<std::uint8_t> bytes(kMatteSettingsBytes, 0);
+    bytes[0] = static_cast<std::uint8_t>(feathered);
+    bytes[1] = static_cast<std::uint8_t>(direction);
+    std::memcpy(bytes.data() + 2, path.c_str(), std::min(path.size(), kControlPathBytes - 1));
+    return MovableCopy(bytes);
 }
