@@ -57,7 +57,9 @@ void MakeFrameRequest(std::uint8_t* format, std::int32_t width, std::int32_t hei
     format[14] = 32;
     format[15] = 0;
     Write32(format + 16, 0);
-    Write32(format + 20, static_cast<std::uint32_t>((32 * width + 31) / 32 * 4 * height));
+    // ((32 x width + 31) / 32) x 4 x height, in 64 bits: 32 x width alone may pass 32 bits.
+    const std::uint64_t rowBytes = (32 * static_cast<std::uint64_t>(width) + 31) / 32 * 4;
+    Write32(format + 20, static_cast<std::uint32_t>(rowBytes * static_cast<std::uint64_t>(height)));
     for (int offset = 24; offset < 40; offset += 4) Write32(format + offset, 0);
 }
 

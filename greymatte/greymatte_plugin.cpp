@@ -25,17 +25,28 @@ void FillDefaults(void* block) {
     FillMatteDefaults(*static_cast<MatteSettings*>(block), whole ? moduleName : nullptr);
 }
 
+// The record's settings block, created with the defaults when there is none;
+// false once the failure box has been shown.
+bool GetMatteSettings(TransitionCallView& record) {
+    return EnsureDefaultSettings(record, kMatteSettingsBytes, FillDefaults);
+}
+
+// The locked block as settings, or NULL when it is too small to hold them: a
+// damaged block is neither read past its end nor written.
+MatteSettings* AsMatteSettings(const LockedSettings& locked) {
+    if (locked.data() == nullptr || locked.size() < kMatteSettingsBytes) return nullptr;
+    return static_cast<MatteSettings*>(locked.data());
+}
+
 std::int32_t SetupMatte(TransitionCallView& record) {
-    if (!EnsureDefaultSettings(record, kMatteSettingsBytes, FillDefaults)) return 1;
+    if (!GetMatteSettings(record)) return 1;
     LockedSettings locked(record.settings);
-    // A block smaller than the settings (damaged) is not edited: writing it back would overflow.
-    if (locked.data() == nullptr || locked.size() < kMatteSettingsBytes) return 0;
-    MatteSetupDialog(*static_cast<MatteSettings*>(locked.data()), record);
+    if (MatteSettings* settings = AsMatteSettings(locked)) MatteSetupDialog(*settings, record);
     return 0;
 }
 
 std::int32_t RenderMatte(TransitionCallView& record) {
-    if (!EnsureDefaultSettings(record, kMatteSettingsBytes, FillDefaults)) return 1;
+    if (!GetMatteSettings(record)) return 1;
     LockedSettings locked(record.settings);
     if (record.inImage == nullptr || record.outImage == nullptr) return 0;
 
@@ -43,9 +54,8 @@ std::int32_t RenderMatte(TransitionCallView& record) {
     // damaged block (too small, or a path with no NUL) names no control image.
     char path[kControlPathBytes + kNameTagBytes] = {};
     MatteSettings settings = {};
-    const bool usable = locked.data() != nullptr && locked.size() >= kMatteSettingsBytes;
-    if (usable) {
-        std::memcpy(&settings, locked.data(), sizeof settings);
+    if (const MatteSettings* stored = AsMatteSettings(locked)) {
+        settings = *stored;
         CopyStoredPath(settings, path, kControlPathBytes);
     }
 
