@@ -3,27 +3,19 @@
 
 #include "host_library.h"
 #include "iris_geometry.h"
+#include "iris_parameters.h"
 #include "iris_render.h"
 #include "plugin.h"
 #include "settings_block.h"
 
 namespace {
 
-// The editor's table, parameters 1 to 6. Every value is kept as a 32-bit float
-// (flag bit 0x200); the centres carry the editor's own bits 0x40 and 0x80 too.
-const std::int32_t kMinimums[kIrisParamCount] = {-150, -150, 0, 0, 0, 0};
-const std::int32_t kMaximums[kIrisParamCount] = {150, 150, 200, 150, 100, 360};
-const std::int32_t kStartValues[kIrisParamCount] = {-30, 30, 0, 0, 0, 0};
-const std::int32_t kEndValues[kIrisParamCount] = {0, 0, 50, 0, 0, 0};
-const char* const kParamNames[kIrisParamCount] = {"Center, X", "Center Y", "Radius", "Blend", "Eccentricity", "Angle"};
-const std::int32_t kFlagWords[kIrisParamCount] = {0x240, 0x280, 0x200, 0x200, 0x200, 0x200};
-
 std::int32_t SetupIris(TransitionCallView& record) {
     // The library stays loaded after setup; only a render gives it back.
     const HostLibrary host = BindHostLibrary(record.hostDir);
     const auto setParams = reinterpret_cast<SetParamsDialogFn>(FindHostCallback(host, kSetParamsDialogName));
     if (setParams != nullptr)
-        setParams(kIrisParamCount, kMinimums, kMaximums, kStartValues, kEndValues, kParamNames, kFlagWords,
+        setParams(kIrisParamCount, kIrisMinimums, kIrisMaximums, kIrisStartValues, kIrisEndValues, kIrisParamNames, kIrisFlagWords,
                   PLUGIN_CREDIT_LINE, kPlugin.texts.editorTitle, &record.settings);
     return 0;
 }

@@ -72,6 +72,14 @@ void IrisSoftEdgeTurned(TransitionRecord& record) {
     MidTransition(record);
 }
 
+// The luminance fade with one stored block of the defaults (the Out image's
+// brightness, bright pixels first), as the host hands it back every frame.
+void LumaMidTransition(TransitionRecord& record) {
+    static HGLOBAL settings = MovableCopy({0, 1, 0, 0});
+    MidTransition(record);
+    record.call.settings = settings;
+}
+
 // The matte's settings: feathered, black to white, the given control image.
 HGLOBAL MatteSettingsBlock(const std::string& path) {
     std::vector<std::uint8_t> settings(304, 0);
@@ -111,6 +119,7 @@ const PluginCase kCases[] = {
     {"scatter.tra", "dissolve YU10", DissolveYU10MidTransition},
     {"iris.tra", "iris span path", IrisSpan},
     {"iris.tra", "iris pixel path", IrisSoftEdgeTurned},
+    {"glowfade.tra", "luminance fade", LumaMidTransition},
 };
 
 struct Timing {

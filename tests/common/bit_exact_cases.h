@@ -101,6 +101,27 @@ inline std::vector<std::uint8_t> IrisBitExactBlock(const IrisBitExactCase& c) {
     return WriteKeyframeBlock(parameters);
 }
 
+// The luminance fade's cases: a frame and the two settings bytes it is
+// rendered with (bytes of 0x80 and above among them).
+struct LumaFadeBitExactCase {
+    BitExactCase frame;
+    std::int8_t lumaSource, fadeDirection;
+};
+
+inline const std::vector<LumaFadeBitExactCase>& LumaFadeBitExactCases() {
+    static const std::vector<LumaFadeBitExactCase> cases = {
+        {{48, 64, 0, 10, 0, 11}, 0, 1},
+        {{48, 64, 3, 10, 0, 12}, 0, 1},
+        {{37, 51, 7, 9, 0, 13}, 1, 0},
+        {{37, 51, 5, 10, TRF_INTERLACED, 14}, 1, 1},
+        {{120, 97, 1, 3, 0, 15}, 0, 0},
+        {{16, 1919, 59, 60, 0, 16}, -128, -1},
+        {{255, 7, 250, 255, TRF_INTERLACED | TRF_FIELD_ORDER, 17}, 0, 1},
+        {{33, 65, 10, 10, 0, 18}, 1, 0},
+    };
+    return cases;
+}
+
 // Matte cases: a 24-bit control image of random colours, of the frame's size
 // or of another, rendered at position / duration.
 struct MatteBitExactCase {
@@ -122,6 +143,12 @@ inline const std::vector<MatteBitExactCase>& MatteBitExactCases() {
         {{60, 80, 1, 3, 0, 39}, 1920, 1080, 1, 1},
     };
     return cases;
+}
+
+inline void PrintLumaFadeDigest(const LumaFadeBitExactCase& c, const std::vector<Pixel32>& frame) {
+    char kernel[48];
+    std::snprintf(kernel, sizeof kernel, "glowfade source %d direction %d", c.lumaSource, c.fadeDirection);
+    PrintDigest(kernel, c.frame, frame);
 }
 
 // The control image's pixels: blue, green, red, rows in the image's own order

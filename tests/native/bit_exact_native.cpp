@@ -6,6 +6,7 @@
 #include "cross_fade.h"
 #include "dissolve.h"
 #include "field_times.h"
+#include "luma_fade.h"
 #include "iris_geometry.h"
 #include "iris_render.h"
 #include "matte_render.h"
@@ -46,6 +47,15 @@ int main() {
                           odd);
         RenderIris(even, odd, in.data(), out.data(), c.rows, c.columns, nullptr, nullptr);
         PrintDigest("iris", c, in);
+    }
+    for (const LumaFadeBitExactCase& luma : LumaFadeBitExactCases()) {
+        const BitExactCase& c = luma.frame;
+        const std::size_t pixels = static_cast<std::size_t>(c.rows) * c.columns;
+        std::vector<Pixel32> in = RandomFrame(pixels, c.seed);
+        const std::vector<Pixel32> out = RandomFrame(pixels, c.seed + 100);
+        LumaFadeRows(in.data(), out.data(), c.rows, c.columns, FrameTime(c.position, c.duration, 0.0),
+                     luma.fadeDirection, luma.lumaSource, nullptr, nullptr);
+        PrintLumaFadeDigest(luma, in);
     }
     for (const MatteBitExactCase& matte : MatteBitExactCases()) {
         const BitExactCase& c = matte.frame;

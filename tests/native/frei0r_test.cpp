@@ -11,7 +11,11 @@
 
 #include "cross_fade.h"
 #include "dissolve.h"
+#include "iris_geometry.h"
+#include "iris_parameters.h"
+#include "iris_render.h"
 #include "keyframe_writer.h"
+#include "luma_fade.h"
 #include "frei0r_api.h"
 #include "test_frames.h"
 
@@ -96,6 +100,41 @@ const std::vector<Frei0rCase>& Cases() {
              DissolveRows32(windowsFirst.data(), windowsSecond.data(), height, width, threshold, threshold, nullptr,
                             nullptr);
              first = ToWindowsOrder(windowsFirst);
+         }},
+        {"iris",
+         {{"Progress", F0R_PARAM_DOUBLE},
+          {"Center at start", F0R_PARAM_POSITION},
+          {"Center at end", F0R_PARAM_POSITION},
+          {"Radius at start", F0R_PARAM_DOUBLE},
+          {"Radius at end", F0R_PARAM_DOUBLE},
+          {"Blend at start", F0R_PARAM_DOUBLE},
+          {"Blend at end", F0R_PARAM_DOUBLE},
+          {"Eccentricity at start", F0R_PARAM_DOUBLE},
+          {"Eccentricity at end", F0R_PARAM_DOUBLE},
+          {"Angle at start", F0R_PARAM_DOUBLE},
+          {"Angle at end", F0R_PARAM_DOUBLE}},
+         [](std::vector<Pixel32>& first, const std::vector<Pixel32>& second, int width, int height,
+            double progress) {
+             // The Windows plug-in with the editor's default keys, at the matching time.
+             std::vector<WrittenParameter> keys;
+             for (int k = 0; k < kIrisParamCount; ++k)
+                 keys.push_back({FloatKey(0, static_cast<float>(kIrisStartValues[k])),
+                                 FloatKey(1000, static_cast<float>(kIrisEndValues[k]))});
+             const std::vector<std::uint8_t> block = WriteKeyframeBlock(keys);
+             const float t = progress > 1.0 ? 1.0f : progress > 0.0 ? static_cast<float>(progress) : 0.0f;
+             IrisParams even, odd;
+             EvaluateIrisBlock(block.data(), block.size(), 0, FieldTimes{t, t}, even, odd);
+             RenderIris(even, odd, first.data(), second.data(), height, width, nullptr, nullptr);
+         }},
+        {"glowfade",
+         {{"Progress", F0R_PARAM_DOUBLE},
+          {"Brightness of first input", F0R_PARAM_BOOL},
+          {"Bright pixels first", F0R_PARAM_BOOL}},
+         [](std::vector<Pixel32>& first, const std::vector<Pixel32>& second, int width, int height,
+            double progress) {
+             // The Windows plug-in with its default settings: the Out image's brightness, bright first.
+             const float t = progress > 1.0 ? 1.0f : progress > 0.0 ? static_cast<float>(progress) : 0.0f;
+             LumaFadeRows(first.data(), second.data(), height, width, t, 1, 0, nullptr, nullptr);
          }},
     };
     return cases;

@@ -84,6 +84,26 @@ int main() {
         if (result != 0) return 1;
         PrintDigest("iris", c, in);
     }
+
+    PluginLibrary glowfade(hostDir + "glowfade.tra");
+    if (!glowfade.ok()) {
+        std::fprintf(stderr, "%s\n", glowfade.error().c_str());
+        return 1;
+    }
+    for (const LumaFadeBitExactCase& luma : LumaFadeBitExactCases()) {
+        const BitExactCase& c = luma.frame;
+        const std::size_t pixels = static_cast<std::size_t>(c.rows) * c.columns;
+        std::vector<Pixel32> in = RandomFrame(pixels, c.seed);
+        const std::vector<Pixel32> out = RandomFrame(pixels, c.seed + 100);
+        TransitionRecord record = CaseRecord(hostDir, c, in, out);
+        HGLOBAL settings = MovableCopy({static_cast<std::uint8_t>(luma.lumaSource),
+                                        static_cast<std::uint8_t>(luma.fadeDirection), 0, 0});
+        record.call.settings = settings;
+        const std::int32_t result = glowfade.Call(TR_RENDER, &record);
+        GlobalFree(settings);
+        if (result != 0) return 1;
+        PrintLumaFadeDigest(luma, in);
+    }
     PluginLibrary greymatte(hostDir + "greymatte.tra");
     if (!greymatte.ok()) {
         std::fprintf(stderr, "%s\n", greymatte.error().c_str());

@@ -7,13 +7,15 @@
 #include <windows.h>
 #include <commdlg.h>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "dialog_support.h"
+#include "dialog_probe.h"
+#include "dialog_template.h"
 #include "greymatte_test_files.h"
 #include "import_patch.h"
 #include "kvfile_api.h"
@@ -59,15 +61,15 @@ protected:
 };
 
 TEST_F(GreymatteDialogTest, TemplateIsTheSettingsDialog) {
-    DialogTemplate dialog;
-    ASSERT_TRUE(ReadDialogTemplate(fixture.plugin().module(), "SETPARAMS", dialog));
+    const DialogTemplate dialog = ReadDialogTemplate(fixture.plugin().module(), "SETPARAMS");
+    ASSERT_TRUE(dialog.found);
     const DWORD frame = DS_MODALFRAME | WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE;
     EXPECT_EQ(dialog.style & frame, frame);
     EXPECT_EQ(dialog.caption, "Image Transition");
     EXPECT_EQ(dialog.x, 0);
     EXPECT_EQ(dialog.y, 0);
-    EXPECT_EQ(dialog.width, 186);
-    EXPECT_EQ(dialog.height, 101);
+    EXPECT_EQ(dialog.cx, 186);
+    EXPECT_EQ(dialog.cy, 101);
     EXPECT_EQ(dialog.pointSize, 8);
     EXPECT_EQ(dialog.font, "MS Sans Serif");
 
@@ -97,12 +99,13 @@ TEST_F(GreymatteDialogTest, TemplateIsTheSettingsDialog) {
         const Expected& e = expected[i];
         SCOPED_TRACE("control " + std::to_string(i) + " (" + e.text + ")");
         EXPECT_EQ(item.id, e.id);
-        EXPECT_EQ(item.windowClass, e.windowClass);
+        // Class names are matched without regard to case (the template may spell "BUTTON").
+        EXPECT_EQ(_stricmp(item.className.c_str(), e.windowClass), 0) << item.className;
         EXPECT_EQ(item.text, e.text);
         EXPECT_EQ(item.x, e.x);
         EXPECT_EQ(item.y, e.y);
-        EXPECT_EQ(item.width, e.width);
-        EXPECT_EQ(item.height, e.height);
+        EXPECT_EQ(item.cx, e.width);
+        EXPECT_EQ(item.cy, e.height);
         EXPECT_EQ(item.style & e.kindMask, e.kind);
         EXPECT_EQ(item.style & e.required, e.required);
         EXPECT_EQ(item.style & e.forbidden, 0u);
@@ -143,13 +146,18 @@ INSTANTIATE_TEST_SUITE_P(Values, GreymatteDialogStartTest,
                                            // Any nonzero byte counts as set, 0x80 and above too.
                                            StartCase{0x80, 0xFF, true, true}, StartCase{0, 0x80, false, true}));
 
-TEST_F(GreymatteDialogTest, ScreenshotOfTheOpenDialogIsSaved) {
-    const std::string picture = ProgramDirectory() + "greymatte_dialog.png";
-    DeleteFileA(picture.c_str());
+TEST_F(GreymatteDialogTest, SavesAPictureOfTheOpenDialog) {
+    const std::string path = std::string(SCREENSHOT_DIR) + "/greymatte_setup.png";
+    DeleteFileA(path.c_str());
     bool saved = false;
-    RunSetup(Settings(1, 0, gradient), IDCANCEL, [&](HWND dialog) { saved = SaveWindowPicture(dialog, picture); });
-    EXPECT_TRUE(saved);
-    EXPECT_NE(GetFileAttributesA(picture.c_str()), INVALID_FILE_ATTRIBUTES);
+    std::string error;
+    RunSetup(Settings(1, 0, gradient), IDCANCEL, [&](HWND dialog) {
+        CreateDirectoryA(SCREENSHOT_DIR, nullptr);
+        saved = SaveWindowPicture(dialog, path, error);
+    });
+    EXPECT_TRUE(saved) << error;
+    EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    std::printf("the open dialog: %s\n", path.c_str());
 }
 
 TEST_F(GreymatteDialogTest, OkWithAFileWithoutImagesWarnsAndStaysOpen) {
