@@ -22,12 +22,30 @@ int ControlValueAt(const std::uint8_t* row, std::uint32_t at, const std::uint8_t
     return std::max({row[at], row[at + 1], row[at + 2]});
 }
 
+// The weight times kBlendScale, exact in double: both are floats, so the
+// product needs at most 48 bits. (q - p) x weight is exact as well (at most 33
+// bits), so (q - p) x (weight x kBlendScale) rounds the same real number once,
+// as ((q - p) x weight) x kBlendScale does: the same double, one multiply less.
+double ScaledWeight(float weight) { return static_cast<double>(weight) * static_cast<double>(kBlendScale); }
+
+Pixel32 BlendScaled(Pixel32 in, Pixel32 out, double scaledWeight) {
+    Pixel32 result = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const int p = static_cast<int>((in >> shift) & 0xFF);
+        const int q = static_cast<int>((out >> shift) & 0xFF);
+        const double value = static_cast<double>(q - p) * scaledWeight + p;
+        result |= static_cast<Pixel32>(static_cast<int>(value)) << shift;
+    }
+    return result;
+}
+
 template <int Bits>
 void MatteRow(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* controlRow,
-              const std::uint32_t* columnOffsets, const float (&weights)[256], const std::uint8_t (&paletteValues)[256]) {
+              const std::uint32_t* columnOffsets, const double (&scaledWeights)[256],
+              const std::uint8_t (&paletteValues)[256]) {
     for (std::int32_t x = 0; x < columns; ++x) {
-        const float weight = weights[ControlValueAt<Bits>(controlRow, columnOffsets[x], paletteValues)];
-        in[x] = BlendMatte(in[x], out[x], weight);
+        const double scaled = scaledWeights[ControlValueAt<Bits>(controlRow, columnOffsets[x], paletteValues)];
+        in[x] = BlendScaled(in[x], out[x], scaled);
     }
 }
 
@@ -46,6 +64,8 @@ std::int32_t MatteRows(Pixel32* inImage, const Pixel32* outImage, std::int32_t r
     const std::vector<std::int32_t> controlRows = ControlRows(control.height, rows);
     std::uint8_t paletteValues[256] = {};
     if (control.bitsPerPixel == 8) PaletteControlValues(control, paletteValues);
+    double scaledWeights[256];
+    for (int v = 0; v < 256; ++v) scaledWeights[v] = ScaledWeight(weights[v]);
 
     for (std::int32_t y = 0; y < rows; ++y) {
         if (progress) progress(y, rows);
@@ -55,9 +75,9 @@ std::int32_t MatteRows(Pixel32* inImage, const Pixel32* outImage, std::int32_t r
         const Pixel32* out = outImage + offset;
         const std::uint8_t* controlRow = control.pixels + static_cast<std::size_t>(controlRows[y]) * controlRowBytes;
         switch (control.bitsPerPixel) {
-            case 8: MatteRow<8>(in, out, columns, controlRow, columnOffsets.data(), weights, paletteValues); break;
-            case 16: MatteRow<16>(in, out, columns, controlRow, columnOffsets.data(), weights, paletteValues); break;
-            default: MatteRow<24>(in, out, columns, controlRow, columnOffsets.data(), weights, paletteValues); break;
+            case 8: MatteRow<8>(in, out, columns, controlRow, columnOffsets.data(), scaledWeights, paletteValues); break;
+            case 16: MatteRow<16>(in, out, columns, controlRow, columnOffsets.data(), scaledWeights, paletteValues); break;
+            default: MatteRow<24>(in, out, columns, controlRow, columnOffsets.data(), scaledWeights, paletteValues); break;
         }
     }
     return 1;

@@ -376,6 +376,30 @@ TEST_F(MatteRowsTest, NothingToDrawCallsNothing) {
     EXPECT_EQ(abortTests, 0);
 }
 
+TEST_F(MatteRowsTest, EveryByteBlendsAsTheBlendFormulaSays) {
+    // All 256 control values along the columns, every Out byte down the rows,
+    // every In byte in turn: each (p, q, weight) at two times.
+    std::vector<int> values(256);
+    for (int v = 0; v < 256; ++v) values[v] = v;
+    Bytes block = GreyBlock(256, 1, values);
+    const ControlImageView view = View(block);
+    std::vector<Pixel32> out(256 * 256);
+    for (int q = 0; q < 256; ++q)
+        for (int v = 0; v < 256; ++v) out[q * 256 + v] = 0x01010101u * static_cast<Pixel32>(q);
+    for (const float t : {0.3f, 0.77f}) {
+        const float base = FeatherBase(t);
+        for (int p = 0; p < 256; ++p) {
+            std::vector<Pixel32> in(256 * 256, 0x01010101u * static_cast<Pixel32>(p));
+            ASSERT_EQ(FeatheredMatteRows(in.data(), out.data(), 256, 256, 1, t, view, nullptr, nullptr), 1);
+            for (int q = 0; q < 256; ++q)
+                for (int v = 0; v < 256; ++v) {
+                    const Pixel32 expected = BlendMatte(0x01010101u * p, out[q * 256 + v], FeatherWeight(base, v));
+                    ASSERT_EQ(in[q * 256 + v], expected) << "t " << t << ", p " << p << ", q " << q << ", v " << v;
+                }
+        }
+    }
+}
+
 TEST_F(MatteRowsTest, LargerControlImageIsSampledNotOverrun) {
     // A control image larger than the frame, exactly as large as its block:
     // the sanitizer build catches any read past it.
