@@ -10,7 +10,7 @@ bash "$ROOT/scripts/build.sh" >/dev/null
 FRAMES="${FRAMES:-10}"
 OUT="$ROOT/build/out"
 mkdir -p "$OUT"
-for plugin in iris glowfade mixfade scatter; do
+for plugin in iris greymatte glowfade mixfade scatter; do
     # What each transition is shown with beyond its defaults.
     case "$plugin" in
     # From all In (threshold 255) to all Out (0), the brightest In pixels holding out longest.

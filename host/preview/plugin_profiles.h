@@ -27,6 +27,3 @@ struct PluginProfile {
 // neutral one (SettingsKind::Unknown).
 const PluginProfile& ProfileFor(const std::string& describeName);
 
-constexpr std::size_t kMatteSettingsBytes = 304;
-constexpr std::size_t kMattePathOffset = 2;
-constexpr std::size_t kMattePathMax = 299;  // characters before the NUL

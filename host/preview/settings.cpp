@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "luma_fade_settings.h"
+#include "matte_settings.h"
 
 namespace {
 
@@ -87,8 +88,8 @@ bool CheckSettingsBlock(const PluginProfile& profile, const Bytes& block, const 
     case SettingsKind::Keyframes: fits = CheckKeyframeBlock(profile, block, problem); break;
     case SettingsKind::LumaFade: fits = CheckSize(block, sizeof(LumaFadeSettings), problem); break;
     case SettingsKind::Matte:
-        fits = CheckSize(block, kMatteSettingsBytes, problem);
-        if (fits && std::memchr(block.data() + kMattePathOffset, 0, kMattePathMax + 1) == nullptr) {
+        fits = CheckSize(block, sizeof(MatteSettings), problem);
+        if (fits && std::memchr(block.data() + offsetof(MatteSettings, controlImagePath), 0, kControlPathBytes) == nullptr) {
             problem = "its control-image path has no end";
             fits = false;
         }
@@ -131,11 +132,12 @@ bool BuildDialogSettings(const PluginProfile& profile, const DialogChoices& choi
             error = "--edge takes feathered or hard, not " + choices.edge;
             return false;
         }
-        // Defaults: feathered, black to white, the control image beside the plug-in.
-        std::string path;
-        if (choices.control.empty()) {
-            path = pluginPath.substr(0, pluginPath.find_last_of('\\') + 1) + "blk2whte.bmp";
-        } else {
+        MatteSettings matte{};
+        FillMatteDefaults(matte, pluginPath.c_str());
+        if (!choices.edge.empty()) matte.feathered = choices.edge == "hard" ? 0 : 1;
+        if (!choices.direction.empty()) matte.matteDirection = whiteToBlack ? 1 : 0;
+        if (!choices.control.empty()) {
+            // The plug-in opens the path from the host's working folder: store it whole.
             char full[MAX_PATH];
             const DWORD length = GetFullPathNameA(choices.control.c_str(), sizeof full, full, nullptr);
             const DWORD attributes = GetFileAttributesA(choices.control.c_str());
@@ -143,21 +145,16 @@ bool BuildDialogSettings(const PluginProfile& profile, const DialogChoices& choi
                 error = "--control " + choices.control + ": no such file";
                 return false;
             }
-            if (length == 0 || length >= sizeof full) {
-                error = "--control " + choices.control + ": the path is too long";
+            if (length == 0 || length > kMaxControlPathCharacters) {
+                error = "--control " + choices.control + ": its full path is longer than " +
+                        std::to_string(kMaxControlPathCharacters) + " characters";
                 return false;
             }
-            path.assign(full, length);
+            std::memset(matte.controlImagePath, 0, sizeof matte.controlImagePath);
+            std::memcpy(matte.controlImagePath, full, length);
         }
-        if (path.size() > kMattePathMax) {
-            error = "the control-image path " + path + " is longer than " + std::to_string(kMattePathMax) +
-                    " characters";
-            return false;
-        }
-        block.assign(kMatteSettingsBytes, 0);
-        block[0] = choices.edge == "hard" ? 0 : 1;
-        block[1] = whiteToBlack ? 1 : 0;
-        std::memcpy(block.data() + kMattePathOffset, path.data(), path.size());
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&matte);
+        block.assign(bytes, bytes + sizeof matte);
         return true;
     }
     error = std::string("--source, --direction, --edge and --control are for the plug-ins with their own dialogs, not ") +

@@ -407,6 +407,45 @@ an option of the other dialog|takes --source and --direction only|--edge hard
 keys|has its own dialog|--key Threshold=0:0,1000:1
 EOF
 
+MATTE="$BIN/greymatte.tra"
+# matte_path FILE: the control-image path stored in a matte settings file.
+matte_path() { dd if="$1" bs=1 skip=2 2>/dev/null | tr -d '\0'; }
+round_trip greymatte "$MATTE" --edge hard --direction white-to-black --control "$IN"
+[ "$(bytes_of "$work/greymatte.settings" | cut -c1-4)" = 0001 ] ||
+    fail "the matte settings start $(bytes_of "$work/greymatte.settings" | cut -c1-4), not hard and white to black"
+[ "$(stat -c %s "$work/greymatte.settings")" -eq 304 ] || fail "the matte settings are not 304 bytes"
+case "$(matte_path "$work/greymatte.settings")" in
+*'\samples\in.png') ;;
+*) fail "the stored control image is \"$(matte_path "$work/greymatte.settings")\"" ;;
+esac
+
+case_name="greymatte defaults"
+preview setup "$MATTE" --settings "$work/matte_default.settings" --edge feathered
+expect_status 0
+[ "$(bytes_of "$work/matte_default.settings" | cut -c1-4)" = 0100 ] || fail "not feathered, black to white"
+case "$(matte_path "$work/matte_default.settings")" in
+*'\blk2whte.bmp') ;;
+*) fail "the default control image is \"$(matte_path "$work/matte_default.settings")\"" ;;
+esac
+
+if [ -n "${DISPLAY:-}" ]; then
+    case_name="greymatte setup through its dialog"
+    dialog_setup "$MATTE" "Image Transition" "$work/matte_dialog.settings" 1003 1004 1
+    expect_status 0
+    [ "$(bytes_of "$work/matte_dialog.settings" | cut -c1-4)" = 0001 ] ||
+        fail "the dialog saved $(bytes_of "$work/matte_dialog.settings" | cut -c1-4), not hard and white to black"
+fi
+
+head -c 303 "$work/greymatte.settings" >"$work/matte_short.settings"
+{ printf '\1\0'; head -c 302 /dev/zero | tr '\0' 'A'; } >"$work/matte_unended.settings"
+failing_renders "bad greymatte settings" "$MATTE" --in "$IN" --out "$OUT" <<EOF
+block of another size|is 303 bytes where the block is 304|--settings $work/matte_short.settings
+path without an end|its control-image path has no end|--settings $work/matte_unended.settings
+missing control image|--control $work/missing.png: no such file|--control $work/missing.png
+an option of the other dialog|takes --edge, --direction and --control only|--source in
+unknown edge|--edge takes feathered or hard|--edge soft
+EOF
+
 case_name="setup of a plug-in without settings"
 preview setup "$MIX" --settings "$work/mix.settings"
 expect_error "keeps no settings"
