@@ -5,6 +5,7 @@
 
 #include "key_list.h"
 #include "output_file.h"
+#include "matte_settings.h"
 #include "settings.h"
 
 namespace {
@@ -155,8 +156,11 @@ bool RunSetup(Session& session, const Options& options, HGLOBAL& settings, std::
 
 // The settings a render starts from: a saved file, or what a setup with the
 // command line's keys or choices makes; NULL lets the plug-in use its defaults.
-bool SettingsForRender(Session& session, const Options& options, HGLOBAL& settings, std::string& error) {
-    if (!OptionsFitPlugin(session, options, error)) return false;
+namespace {
+
+// The settings from a saved file, or from the keys or dialog choices on the
+// command line, or none.
+bool SettingsFromOptions(Session& session, const Options& options, HGLOBAL& settings, std::string& error) {
     const std::string file = options.Get("settings");
     if (!file.empty()) {
         if (options.Has("key") || ChoicesFrom(options).any()) {
@@ -170,5 +174,29 @@ bool SettingsForRender(Session& session, const Options& options, HGLOBAL& settin
         Note("no --settings or --key: " + session.name + " runs from its start to its end values");
         return RunSetup(session, options, settings, error);
     }
+    return true;
+}
+
+// The matte renders nothing without its control image, and says nothing: the
+// preview host says it before the render.
+void NoteMissingControlImage(const Session& session, HGLOBAL settings) {
+    const Bytes block = ReadMovableBlock(settings);
+    if (session.profile->settings != SettingsKind::Matte || block.size() != sizeof(MatteSettings)) return;
+    MatteSettings matte;
+    std::memcpy(&matte, block.data(), sizeof matte);
+    char path[kControlPathBytes];
+    if (!CopyStoredPath(matte, path, sizeof path)) return;
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        Note(std::string("the control image ") + path + " is missing: " + session.name +
+             " keeps the In picture in every frame");
+}
+
+}  // namespace
+
+bool SettingsForRender(Session& session, const Options& options, HGLOBAL& settings, std::string& error) {
+    if (!OptionsFitPlugin(session, options, error)) return false;
+    if (!SettingsFromOptions(session, options, settings, error)) return false;
+    if (settings != nullptr) NoteMissingControlImage(session, settings);
     return true;
 }

@@ -436,6 +436,14 @@ if [ -n "${DISPLAY:-}" ]; then
         fail "the dialog saved $(bytes_of "$work/matte_dialog.settings" | cut -c1-4), not hard and white to black"
 fi
 
+case_name="greymatte with its control image gone"
+cp "$IN" "$work/control.png"
+preview setup "$MATTE" --settings "$work/matte_gone.settings" --control "$work/control.png"
+rm "$work/control.png"
+preview render "$MATTE" --in "$IN" --out "$OUT" --frames 2 --settings "$work/matte_gone.settings" --output "$work/matte_gone"
+expect_status 0
+grep -qF "control.png is missing" "$work/err.txt" || fail "no note on the missing control image: $(cat "$work/err.txt")"
+
 head -c 303 "$work/greymatte.settings" >"$work/matte_short.settings"
 { printf '\1\0'; head -c 302 /dev/zero | tr '\0' 'A'; } >"$work/matte_unended.settings"
 failing_renders "bad greymatte settings" "$MATTE" --in "$IN" --out "$OUT" <<EOF
