@@ -378,17 +378,6 @@ dialog_setup() {
     tr -d '\r' <"$work/stderr" >"$work/err.txt"
 }
 
-if [ -n "${DISPLAY:-}" ]; then
-    case_name="glowfade setup through its dialog"
-    dialog_setup "$GLOW" "Luminance Cross Fade Setup" "$work/dialog.settings" 1000 1002 1
-    expect_status 0
-    [ "$(bytes_of "$work/dialog.settings")" = 01000000 ] || fail "the dialog saved $(bytes_of "$work/dialog.settings")"
-    case_name="glowfade setup cancelled"
-    dialog_setup "$GLOW" "Luminance Cross Fade Setup" "$work/cancelled.settings" 1000 1002 2
-    expect_status 0
-    [ "$(bytes_of "$work/cancelled.settings")" = 00010000 ] ||
-        fail "a cancelled dialog saved $(bytes_of "$work/cancelled.settings"), not the defaults"
-fi
 
 case_name="glowfade setup without a display"
 env -u DISPLAY wine "$BIN/preview.exe" setup "$GLOW" --settings "$work/nodisplay.settings" \
@@ -428,12 +417,21 @@ case "$(matte_path "$work/matte_default.settings")" in
 *) fail "the default control image is \"$(matte_path "$work/matte_default.settings")\"" ;;
 esac
 
+# Setups through the plug-ins' own dialogs: each line "case|plug-in|caption|
+# the settings' first bytes|the controls clicked".
 if [ -n "${DISPLAY:-}" ]; then
-    case_name="greymatte setup through its dialog"
-    dialog_setup "$MATTE" "Image Transition" "$work/matte_dialog.settings" 1003 1004 1
-    expect_status 0
-    [ "$(bytes_of "$work/matte_dialog.settings" | cut -c1-4)" = 0001 ] ||
-        fail "the dialog saved $(bytes_of "$work/matte_dialog.settings" | cut -c1-4), not hard and white to black"
+    while IFS='|' read -r name plugin caption expected controls; do
+        case_name="setup through the dialog: $name"
+        # shellcheck disable=SC2086 # the controls are words
+        dialog_setup "$plugin" "$caption" "$work/dialog.settings" $controls
+        expect_status 0
+        got=$(bytes_of "$work/dialog.settings" | cut -c1-${#expected})
+        [ "$got" = "$expected" ] || fail "the dialog saved $got, not $expected"
+    done <<EOF
+glowfade, In's brightness, dark pixels first|$GLOW|Luminance Cross Fade Setup|01000000|1000 1002 1
+glowfade, cancelled: the defaults|$GLOW|Luminance Cross Fade Setup|00010000|1000 1002 2
+greymatte, hard edge, white to black|$MATTE|Image Transition|0001|1003 1004 1
+EOF
 fi
 
 case_name="greymatte with its control image gone"
