@@ -2,15 +2,17 @@
 
 namespace {
 
+// describe name, settings, parameters, float key values, field-order flag means
+// even rows first, fields at their own times
 const PluginProfile kProfiles[] = {
-    {"iris", SettingsKind::Keyframes, 6, true, true},
-    {"Black To White", SettingsKind::Matte, 0, false, false},
-    {"Luminance Fade", SettingsKind::LumaFade, 0, false, false},
-    {"Cross Fade", SettingsKind::None, 0, false, true},
-    {"scatter", SettingsKind::Keyframes, 1, false, true},
+    {"iris", SettingsKind::Keyframes, 6, true, true, true},
+    {"Black To White", SettingsKind::Matte, 0, false, false, false},
+    {"Luminance Fade", SettingsKind::LumaFade, 0, false, false, false},
+    {"Cross Fade", SettingsKind::None, 0, false, false, true},
+    {"scatter", SettingsKind::Keyframes, 1, false, false, true},
 };
 
-const PluginProfile kUnknown = {"", SettingsKind::Unknown, 0, false, true};
+const PluginProfile kUnknown = {"", SettingsKind::Unknown, 0, false, false, true};
 
 }  // namespace
 

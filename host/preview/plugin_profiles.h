@@ -19,6 +19,7 @@ struct PluginProfile {
     const char* describeName;
     SettingsKind settings;
     std::int32_t parameterCount;       // key-framed parameters (Keyframes only)
+    bool floatKeyValues;               // its key values are 32-bit floats, not int32 (Keyframes only)
     bool fieldOrderFlagMeansEvenFirst;  // TRF_FIELD_ORDER set: the even rows are the earlier field
     bool fieldsAtSeparateTimes;         // whether it draws the two fields at their own times
 };

@@ -47,7 +47,7 @@ bool CheckKeyframeBlock(const PluginProfile& profile, const Bytes& block, std::s
             }
             float value;
             std::memcpy(&value, block.data() + offset + 4, sizeof value);
-            if (profile.describeName == std::string("iris") && !std::isfinite(value)) {
+            if (profile.floatKeyValues && !std::isfinite(value)) {
                 problem = which + " has a key value that is not a number";
                 return false;
             }
