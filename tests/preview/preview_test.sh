@@ -348,7 +348,10 @@ preview render "$IRIS" --in "$work/in_small.png" --out "$work/out_small.png" --f
 expect_status 0
 interlace_check iris "$IRIS" "$work/iris_progressive/frame_000.png" second "${IRIS_KEYS[@]}"
 
+cp "$work/iris.settings" "$work/iris_nan.settings"
+printf '\0\0\300\177' | dd of="$work/iris_nan.settings" bs=1 seek=16 conv=notrunc 2>/dev/null
 failing_renders "bad iris settings" "$IRIS" --in "$IN" --out "$OUT" <<EOF
+a key value that is no number|parameter 1 has a key value that is not a number|--settings $work/iris_nan.settings
 another plug-in's block|holds 1 parameters where iris has 6|--settings $work/scatter.settings
 value out of range|value 300 is outside "Radius"'s range 0 to 200|--key Radius=0:0,1000:300
 EOF
