@@ -20,7 +20,8 @@ for plugin in iris greymatte glowfade mixfade scatter; do
                  --key "Angle=0:30,1000:0") ;;
     *) extra=() ;;
     esac
-    if command -v ffmpeg >/dev/null; then extra+=(--movie "$OUT/$plugin/$plugin.gif"); fi
+    # Under Wine the preview host finds the system's ffmpeg in /usr/bin or /usr/local/bin.
+    if [ -x /usr/bin/ffmpeg ] || [ -x /usr/local/bin/ffmpeg ]; then extra+=(--movie "$OUT/$plugin/$plugin.gif"); fi
     echo "== $plugin"
     mkdir -p "$OUT/$plugin"
     "$ROOT/scripts/preview" describe "$plugin" --icon "$OUT/$plugin/icon.png" >/dev/null

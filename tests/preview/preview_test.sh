@@ -268,7 +268,8 @@ preview render "$MIX" --in "$work/seq/in_%03d.png" --out "$OUT" --frames 5 --out
 expect_error "$work/seq/in_005.png"
 expect_no_output "$work/never"
 
-if command -v ffmpeg >/dev/null; then
+# Under Wine the preview host finds the system's ffmpeg in /usr/bin or /usr/local/bin.
+if [ -x /usr/bin/ffmpeg ] || [ -x /usr/local/bin/ffmpeg ]; then
     for kind in gif mp4; do
         case_name="movie ($kind)"
         preview render "$MIX" --in "$IN" --out "$OUT" --frames 4 --size 64x36 --movie "$work/movie.$kind" \
