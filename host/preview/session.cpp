@@ -72,11 +72,6 @@ bool OpenPlugin(const std::string& path, Session& session, std::string& error) {
 
 bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
 
-// ---------------------------------------------------------------- settings
-
-// Runs the plug-in's setup as the host does. Editor plug-ins get our key-frame
-// editor with the keys of the command line; plug-ins with their own dialog get
-// their block made from the choices on the command line, or show the dialog.
 bool HasOwnDialog(const PluginProfile& profile) {
     return profile.settings == SettingsKind::LumaFade || profile.settings == SettingsKind::Matte;
 }
@@ -99,9 +94,6 @@ bool OptionsFitPlugin(const Session& session, const Options& options, std::strin
     return true;
 }
 
-// Runs the plug-in's setup as the host does. Editor plug-ins get our key-frame
-// editor with the keys of the command line; plug-ins with their own dialog get
-// their block made from the choices on the command line, or show the dialog.
 bool RunSetup(Session& session, const Options& options, HGLOBAL& settings, std::string& error,
               std::vector<EditorParameter>* table) {
     const PluginProfile& profile = *session.profile;
