@@ -145,9 +145,6 @@ bool RunSetup(Session& session, const Options& options, HGLOBAL& settings, std::
     return true;
 }
 
-
-// The settings a render starts from: a saved file, or what a setup with the
-// command line's keys or choices makes; NULL lets the plug-in use its defaults.
 namespace {
 
 // The settings from a saved file, or from the keys or dialog choices on the
