@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "image_file.h"
 #include "output_file.h"
 
 namespace {
@@ -28,12 +29,39 @@ void AppendBytes(void* context, void* data, int size) {
     bytes->insert(bytes->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
 }
 
+// The whole file, as stb is handed it only after the checks on its bytes.
+bool ReadPictureBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) {
+        error = "cannot open picture " + path;
+        return false;
+    }
+    std::uint8_t chunk[65536];
+    for (std::size_t read; (read = std::fread(chunk, 1, sizeof chunk, file)) > 0;) {
+        if (bytes.size() + read > static_cast<std::size_t>(INT32_MAX)) {
+            std::fclose(file);
+            error = "picture " + path + " is too large";
+            return false;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + read);
+    }
+    std::fclose(file);
+    return true;
+}
+
 }  // namespace
 
 bool LoadFrame(const std::string& path, Frame& frame, std::string& error) {
     if (!CheckReadable(path, error)) return false;
+    std::vector<std::uint8_t> bytes;
+    if (!ReadPictureBytes(path, bytes, error)) return false;
+    if (!StbMayDecode(bytes.data(), bytes.size(), error)) {
+        error = "cannot read picture " + path + ": " + error;
+        return false;
+    }
     int width = 0, height = 0, channels = 0;
-    unsigned char* rgba = stbi_load(path.c_str(), &width, &height, &channels, 4);
+    unsigned char* rgba =
+        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4);
     if (rgba == nullptr) {
         error = "cannot read picture " + path + ": " + stbi_failure_reason();
         return false;

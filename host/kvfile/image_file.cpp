@@ -94,7 +94,9 @@ bool PortableAnymapIsEightBit(const std::uint8_t* bytes, std::size_t size) {
     return values[2] >= 1 && values[2] <= 255;
 }
 
-bool ReadThroughStb(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error) {
+}  // namespace
+
+bool StbMayDecode(const std::uint8_t* bytes, std::size_t size, std::string& error) {
     if (size > static_cast<std::size_t>(INT32_MAX)) {
         error = "file too large";
         return false;
@@ -108,6 +110,13 @@ bool ReadThroughStb(const std::uint8_t* bytes, std::size_t size, DecodedImage& i
         error = "PGM/PPM of more than 8 bits per channel";
         return false;
     }
+    return true;
+}
+
+namespace {
+
+bool ReadThroughStb(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error) {
+    if (!StbMayDecode(bytes, size, error)) return false;
     const int length = static_cast<int>(size);
     int width = 0, height = 0, channels = 0;
     // The size is checked before anything is decoded.

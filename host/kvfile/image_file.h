@@ -39,6 +39,12 @@ bool ReadBmp(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, s
 // TGA and binary PGM/PPM through stb, delivered as 32 bits.
 bool ReadImageFile(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error);
 
+// False, with the reason, for files that the stb of this version would read
+// or write outside its buffers on (JPEG Huffman tables of more than 256
+// symbols, PGM/PPM of more than 8 bits per channel) or that are over 2 GiB.
+// Every caller of stb checks this first.
+bool StbMayDecode(const std::uint8_t* bytes, std::size_t size, std::string& error);
+
 // The delivered image laid out as a control image: a 40-byte bitmap
 // information header, the palette (8 bits only), then the rows, no filler.
 std::size_t ControlImageBytes(const DecodedImage& image);
