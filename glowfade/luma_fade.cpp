@@ -40,7 +40,8 @@ void BlendRow(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_
 // - the brightness is the largest byte of the source word and of the word
 //   shifted down by one and by two bytes: byte 0 of their bytewise maximum;
 // - clamping L + fadeOffset to 0..255 is an unsigned saturating byte add of a
-//   positive shift or subtract of a negative one, the other being 0;
+//   positive shift or subtract of a negative one, the other being 0 (a shift
+//   past -255 or 255 is held there: it already holds every weight at its end);
 // - in each 16-bit lane, p + floor((q - p) x k / 256) is p plus the high half of
 //   2(q - p) x 128k, both factors within the signed 16-bit range.
 template <bool kFromIn>
@@ -63,7 +64,8 @@ void BlendRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, std::in
             _mm_and_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(level, 0xA0), 0xA0), lowBytes), 7);
         const __m128i pBlueRed = _mm_and_si128(p, lowBytes), qBlueRed = _mm_and_si128(q, lowBytes);
         const __m128i pGreenAlpha = _mm_srli_epi16(p, 8), qGreenAlpha = _mm_srli_epi16(q, 8);
-        const __m128i dBlueRed = _mm_sub_epi16(qBlueRed, pBlueRed), dGreenAlpha = _mm_sub_epi16(qGreenAlpha, pGreenAlpha);
+        const __m128i dBlueRed = _mm_sub_epi16(qBlueRed, pBlueRed);
+        const __m128i dGreenAlpha = _mm_sub_epi16(qGreenAlpha, pGreenAlpha);
         const __m128i blueRed = _mm_add_epi16(pBlueRed, _mm_mulhi_epi16(_mm_add_epi16(dBlueRed, dBlueRed), k));
         const __m128i greenAlpha =
             _mm_add_epi16(pGreenAlpha, _mm_mulhi_epi16(_mm_add_epi16(dGreenAlpha, dGreenAlpha), k));

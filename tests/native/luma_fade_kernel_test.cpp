@@ -191,8 +191,10 @@ TEST(LumaFadeKernelCheckerTest, ReportsTheFirstDifferingWordAndAnyWriteOutsideTh
                         "words: word 5 is"),
               std::string::npos)
         << word;
-    const std::string guard = CompareRowKernels({"spill", RowAt<LumaFadeRowReference>, WritesPastTheRow, Always}, {0});
-    EXPECT_NE(guard.find("width 7, In row at +0, Out row at +0, random words: guard word 1 after the row is 0x00000000"),
+    const std::string guard =
+        CompareRowKernels({"spill", RowAt<LumaFadeRowReference>, WritesPastTheRow, Always}, {0});
+    EXPECT_NE(guard.find("width 7, In row at +0, Out row at +0, random words: guard word 1 after the row is "
+                         "0x00000000"),
               std::string::npos)
         << guard;
 }
@@ -202,7 +204,8 @@ TEST(LumaFadeKernelCheckerTest, ReportsTheFirstDifferingWordAndAnyWriteOutsideTh
 TEST(LumaFadeKernelFrameTest, EveryKernelRendersTheReferencesFrame) {
     const std::int32_t rows = 7, columns = 45;
     const std::size_t shift = 1;  // rows that start off any vector boundary
-    const std::vector<Pixel32> in = RandomFrame(rows * columns + shift, 31), out = RandomFrame(rows * columns + shift, 32);
+    const std::size_t words = rows * columns + shift;
+    const std::vector<Pixel32> in = RandomFrame(words, 31), out = RandomFrame(words, 32);
     const float times[] = {-1.0f, -0.0f, 0.0f, 1e-7f, 0.1f, 0.3f, 0.5f, 0.5f + 1e-7f, 0.7f, 0.999f, 1.0f, 1.5f,
                            __builtin_inff(), __builtin_nanf("")};
     for (const LumaFadeKernel kernel : {LumaFadeKernel::Sse2, LumaFadeKernel::Avx2}) {
@@ -214,8 +217,9 @@ TEST(LumaFadeKernelFrameTest, EveryKernelRendersTheReferencesFrame) {
                     const std::int32_t expectedResult =
                         LumaFadeRowsWith(LumaFadeKernel::Reference, expected.data() + shift, out.data() + shift, rows,
                                          columns, t, direction, source, nullptr, nullptr);
-                    const std::int32_t actualResult = LumaFadeRowsWith(kernel, actual.data() + shift, out.data() + shift,
-                                                                       rows, columns, t, direction, source, nullptr, nullptr);
+                    const std::int32_t actualResult =
+                        LumaFadeRowsWith(kernel, actual.data() + shift, out.data() + shift, rows, columns, t,
+                                         direction, source, nullptr, nullptr);
                     ASSERT_EQ(actualResult, expectedResult);
                     for (std::size_t i = 0; i < expected.size(); ++i)
                         ASSERT_EQ(actual[i], expected[i])
