@@ -1,5 +1,7 @@
 #include "dialog_probe.h"
 
+#include <cstring>
+
 #include "picture.h"
 
 namespace {
@@ -87,3 +89,44 @@ bool SaveWindowPicture(HWND window, const std::string& path, std::string& error)
     for (Pixel32& p : frame.pixels) p |= 0xFF000000u;  // the screen has no alpha
     return SaveFramePng(path, frame, error);
 }
+
+namespace {
+
+struct OwnedSearch {
+    HWND owner;
+    HWND found = nullptr;
+};
+
+BOOL CALLBACK FindOwned(HWND window, LPARAM context) {
+    auto* search = reinterpret_cast<OwnedSearch*>(context);
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process != GetCurrentProcessId() || !IsWindowVisible(window)) return TRUE;
+    if (GetWindow(window, GW_OWNER) != search->owner) return TRUE;
+    char className[64] = {};
+    GetClassNameA(window, className, sizeof className);
+    if (std::strcmp(className, "#32770") != 0) return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
+}  // namespace
+
+HWND WaitForOwnedDialog(HWND owner, int timeoutMs) {
+    for (int waited = 0; waited < timeoutMs; waited += 20) {
+        OwnedSearch search{owner};
+        EnumWindows(FindOwned, reinterpret_cast<LPARAM>(&search));
+        if (search.found != nullptr) {
+            Sleep(50);  // let it finish drawing
+            return search.found;
+        }
+        Sleep(20);
+    }
+    return nullptr;
+}
+
+std::string WindowTextOf(HWND window) { return WindowString(window, false); }
+
+std::string DialogItemText(HWND dialog, int id) { return WindowString(GetDlgItem(dialog, id), false); }
+
+void PressDialogButton(HWND dialog, int id) { PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, 0), 0); }

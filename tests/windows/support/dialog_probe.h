@@ -44,3 +44,15 @@ private:
 
 // Saves the dialog, frame included, as it stands on the screen to a PNG file.
 bool SaveWindowPicture(HWND window, const std::string& path, std::string& error);
+
+// Waits up to timeoutMs for a visible dialog of this process owned by owner
+// (a message box the dialog opened, say); NULL when none appears.
+HWND WaitForOwnedDialog(HWND owner, int timeoutMs = 10000);
+
+// The text of a window, and of a dialog's control.
+std::string WindowTextOf(HWND window);
+std::string DialogItemText(HWND dialog, int id);
+
+// Posts a button's command (notification code 0) without waiting for it, for
+// a button whose answer is itself modal, such as a refused OK's message box.
+void PressDialogButton(HWND dialog, int id);
