@@ -12,10 +12,6 @@ void LumaFade(benchmark::State& state, FrameSize size, Residency residency) {
 }
 KERNEL_BENCHMARK(LumaFade);
 
-}  // namespace
-
-namespace {
-
 // The same frame with its rows blended by one given kernel: the scalar
 // reference, and SSE2 as processors without AVX2 run it.
 void LumaFadeWith(benchmark::State& state, FrameSize size, Residency residency, LumaFadeKernel kernel) {
