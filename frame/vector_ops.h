@@ -33,6 +33,11 @@ struct Sse2Ops {
     static V InterleaveLow16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
     static V InterleaveHigh16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
     static V LessThan32(V a, V b) { return _mm_cmplt_epi32(a, b); }
+    static V Zero() { return _mm_setzero_si128(); }
+    template <int n> static V ShiftRight16(V v) { return _mm_srli_epi16(v, n); }
+    static V InterleaveLow8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+    static V InterleaveHigh8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+    static V PackUnsigned16(V a, V b) { return _mm_packus_epi16(a, b); }
 };
 #endif
 
@@ -60,5 +65,10 @@ struct Avx2Ops {
     static V InterleaveLow16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
     static V InterleaveHigh16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
     static V LessThan32(V a, V b) { return _mm256_cmpgt_epi32(b, a); }
+    static V Zero() { return _mm256_setzero_si256(); }
+    template <int n> static V ShiftRight16(V v) { return _mm256_srli_epi16(v, n); }
+    static V InterleaveLow8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
+    static V InterleaveHigh8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
+    static V PackUnsigned16(V a, V b) { return _mm256_packus_epi16(a, b); }
 };
 #endif

@@ -27,8 +27,12 @@ const std::vector<RowKernelCase>& KernelTable() {
         {"DissolveRow32", DissolveRow32Scalar, DissolveRow32, Thresholds()},
         {"DissolveRowYU10", DissolveRowYU10Scalar, DissolveRowYU10, Thresholds()},
 #if defined(__SSE2__)
+        {"CrossFadeRowSse2", CrossFadeRowScalar, CrossFadeRowSse2, ParameterRange(0, 256)},
         {"DissolveRow32Sse2", DissolveRow32Scalar, DissolveRow32Sse2, Thresholds()},
         {"DissolveRowYU10Sse2", DissolveRowYU10Scalar, DissolveRowYU10Sse2, Thresholds()},
+#endif
+#if CROSS_FADE_HAS_AVX2_PATH
+        {"CrossFadeRowAvx2", CrossFadeRowScalar, CrossFadeRowAvx2, ParameterRange(0, 256), CpuHasAvx2},
 #endif
 #if DISSOLVE_HAS_AVX2_PATH
         {"DissolveRow32Avx2", DissolveRow32Scalar, DissolveRow32Avx2, Thresholds(), CpuHasAvx2},
