@@ -62,60 +62,57 @@ typename Ops::V KeyWeights(typename Ops::V v) {
 // worth is multiplied at once, the low and high halves of the products put
 // back together into 32-bit lanes.
 template <class Ops>
-void ScaledKeyedWeights(typename Ops::V v0, typename Ops::V v1, typename Ops::V scale, typename Ops::V& lo,
+void ScaledKeyedWeights(typename Ops::V v0, typename Ops::V v1, std::uint16_t scale, typename Ops::V& lo,
                         typename Ops::V& hi) {
     const auto weight = Ops::PackSigned32(KeyWeights<Ops>(v0), KeyWeights<Ops>(v1));
     const auto alpha = Ops::PackSigned32(Ops::template ShiftRight32<24>(v0), Ops::template ShiftRight32<24>(v1));
-    const auto scaledAlpha = Ops::MultiplyLow16(alpha, scale);
+    const auto scaledAlpha = Ops::MultiplyLow16(alpha, Ops::Set16(scale));
     const auto productLow = Ops::MultiplyLow16(weight, scaledAlpha);
     const auto productHigh = Ops::MultiplyHighUnsigned16(weight, scaledAlpha);
     lo = Ops::InterleaveLow16(productLow, productHigh);
     hi = Ops::InterleaveHigh16(productLow, productHigh);
 }
 
-// Two vectors a step, the rest of the row scalar. The products stay below
-// 2^31, so the signed compare is exact.
+// ScaledWordWeight of the words of v0 and v1: the sum and the scale sit in the
+// low 16 bits of each lane with zero above, so one multiply-add gives the
+// product exactly.
 template <class Ops>
-void DissolveRow32Vector(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, Scales scales) {
+void ScaledWordWeights(typename Ops::V v0, typename Ops::V v1, std::uint16_t scale, typename Ops::V& lo,
+                       typename Ops::V& hi) {
+    const auto scales = Ops::Set32(scale);
+    const auto lowByte = Ops::Set32(0xFF);
+    lo = Ops::MultiplyAdd16(Ops::Add32(Ops::And(v0, lowByte), Ops::template ShiftRight32<24>(v0)), scales);
+    hi = Ops::MultiplyAdd16(Ops::Add32(Ops::And(v1, lowByte), Ops::template ShiftRight32<24>(v1)), scales);
+}
+
+// Two vectors a step, weighed by ScaledWeights (ScaledWeight in vector form),
+// the rest of the row scalar. The products stay below 2^31, so the signed
+// compare is exact.
+template <class Ops, auto ScaledWeight, auto ScaledWeights>
+void DissolveRowVector(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, Scales scales) {
     constexpr int n = Ops::kWords;
-    const auto inScale = Ops::Set16(scales.in);
-    const auto outScale = Ops::Set16(scales.out);
     std::int32_t x = 0;
     for (; x + 2 * n <= words; x += 2 * n) {
         const auto p0 = Ops::Load(in + x), p1 = Ops::Load(in + x + n);
         const auto q0 = Ops::Load(out + x), q1 = Ops::Load(out + x + n);
         typename Ops::V inLo, inHi, outLo, outHi;
-        ScaledKeyedWeights<Ops>(p0, p1, inScale, inLo, inHi);
-        ScaledKeyedWeights<Ops>(q0, q1, outScale, outLo, outHi);
+        ScaledWeights(p0, p1, scales.in, inLo, inHi);
+        ScaledWeights(q0, q1, scales.out, outLo, outHi);
         Ops::Store(in + x, Ops::Select(Ops::LessThan32(inLo, outLo), q0, p0));
         Ops::Store(in + x + n, Ops::Select(Ops::LessThan32(inHi, outHi), q1, p1));
     }
-    DissolveRowScalar<ScaledKeyedWeight>(in + x, out + x, words - x, scales);
+    DissolveRowScalar<ScaledWeight>(in + x, out + x, words - x, scales);
 }
 
-// ScaledWordWeight: the sum and the scale sit in the low 16 bits of each lane
-// with zero above, so one multiply-add gives the product exactly.
+// The two tests in the widths of Ops.
 template <class Ops>
-typename Ops::V ScaledWordWeights(typename Ops::V v, typename Ops::V scale) {
-    const auto weight = Ops::Add32(Ops::And(v, Ops::Set32(0xFF)), Ops::template ShiftRight32<24>(v));
-    return Ops::MultiplyAdd16(weight, scale);
+void DissolveRow32Vector(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, Scales scales) {
+    DissolveRowVector<Ops, ScaledKeyedWeight, ScaledKeyedWeights<Ops>>(in, out, words, scales);
 }
 
 template <class Ops>
 void DissolveRowYU10Vector(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, Scales scales) {
-    constexpr int n = Ops::kWords;
-    const auto inScale = Ops::Set32(scales.in);
-    const auto outScale = Ops::Set32(scales.out);
-    std::int32_t x = 0;
-    for (; x + 2 * n <= words; x += 2 * n) {
-        const auto p0 = Ops::Load(in + x), p1 = Ops::Load(in + x + n);
-        const auto q0 = Ops::Load(out + x), q1 = Ops::Load(out + x + n);
-        const auto take0 = Ops::LessThan32(ScaledWordWeights<Ops>(p0, inScale), ScaledWordWeights<Ops>(q0, outScale));
-        const auto take1 = Ops::LessThan32(ScaledWordWeights<Ops>(p1, inScale), ScaledWordWeights<Ops>(q1, outScale));
-        Ops::Store(in + x, Ops::Select(take0, q0, p0));
-        Ops::Store(in + x + n, Ops::Select(take1, q1, p1));
-    }
-    DissolveRowScalar<ScaledWordWeight>(in + x, out + x, words - x, scales);
+    DissolveRowVector<Ops, ScaledWordWeight, ScaledWordWeights<Ops>>(in, out, words, scales);
 }
 
 }  // namespace
