@@ -34,6 +34,24 @@ void IrisPixelPath(benchmark::State& state, FrameSize size, Residency residency)
 }
 KERNEL_BENCHMARK(IrisPixelPath);
 
+// The same iris with the pixel path's rows drawn by one given kernel: the
+// scalar reference, and SSE2 as processors without AVX2 run it.
+void IrisPixelPathWith(benchmark::State& state, FrameSize size, Residency residency, IrisPixelKernel kernel) {
+    const IrisParams even = WideIris(15, 20, 30);
+    const IrisParams odd = WideIris(15, 20, 31);
+    RunAgainstBound(state, size, residency, [size, even, odd, kernel](Pixel32* in, const Pixel32* out) {
+        RenderIrisWith(kernel, even, odd, in, out, size.rows, size.columns, nullptr, nullptr);
+    });
+}
+void IrisPixelPathReference(benchmark::State& state, FrameSize size, Residency residency) {
+    IrisPixelPathWith(state, size, residency, IrisPixelKernel::Reference);
+}
+KERNEL_BENCHMARK(IrisPixelPathReference);
+void IrisPixelPathSse2(benchmark::State& state, FrameSize size, Residency residency) {
+    IrisPixelPathWith(state, size, residency, IrisPixelKernel::Sse2);
+}
+KERNEL_BENCHMARK(IrisPixelPathSse2);
+
 // The pixel path without a soft edge: the ellipse test alone.
 void IrisPixelPathHardEdge(benchmark::State& state, FrameSize size, Residency residency) {
     const IrisParams p = WideIris(0, 20, 30);

@@ -8,6 +8,7 @@
 // transition has a "Progress" parameter (0 to 1) that the editor key-frames.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ struct Frei0rParameter {
 struct Frei0rValues {
     std::vector<double> x, y;
     std::vector<std::string> text;
+    // What a transition keeps between frames of one instance (the matte's
+    // decoded control image); its own to fill.
+    mutable std::shared_ptr<void> cache;
 };
 
 struct Frei0rTransition {

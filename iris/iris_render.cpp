@@ -3,28 +3,14 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <initializer_list>
+
+#include "iris_pixel_rows.h"
 
 namespace {
 
-// Truncation toward zero of a term of the squared distance. Within the 32-bit
-// range it is the integer conversion; beyond it the term keeps its (already
-// whole) magnitude, so that a steep ellipse cannot wrap into a wrong distance.
-inline double TruncTerm(double value) {
-    if (std::fabs(value) < 2147483648.0) return static_cast<double>(static_cast<std::int32_t>(value));
-    return std::trunc(value);
-}
-
 inline std::size_t PixelIndex(std::int64_t row, std::int64_t column, std::int32_t columns) {
     return static_cast<std::size_t>(row) * static_cast<std::size_t>(columns) + static_cast<std::size_t>(column);
-}
-
-inline Pixel32 BlendPixel(Pixel32 in, Pixel32 out, float inWeight, float outWeight) {
-    auto channel = [&](int shift) {
-        const double o = (out >> shift) & 0xFF;
-        const double i = (in >> shift) & 0xFF;
-        return static_cast<std::uint32_t>(static_cast<std::int32_t>(o * outWeight + i * inWeight)) & 0xFF;
-    };
-    return channel(24) << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
 }
 
 // Progress of the pixel path: current and total over the rows of both fields'
@@ -40,42 +26,31 @@ struct Progress {
     }
 };
 
-// One field on the pixel path; false when the host asked to stop.
-bool DrawFieldPixels(const IrisFieldGeometry& g, int field, Pixel32* inImage, const Pixel32* outImage,
-                     std::int32_t columns, TestAbortFn testAbort, const Progress& progress) {
-    const double kx = static_cast<float>(static_cast<double>(g.sinSq) * g.scaleSq + g.cosSq);
-    const double ky = static_cast<float>(static_cast<double>(g.cosSq) * g.scaleSq + g.sinSq);
-    const double crossScale = static_cast<double>(g.scaleSq) - 1.0;
-    const double sinAngle = g.sinAngle;
-    // The cross term's last two factors, cosAngle and 2, taken as one: scaling
-    // by 2 is exact, so the product rounds to the very same bits.
-    const double twiceCosAngle = 2.0 * g.cosAngle;
-    const std::int32_t coreRadius = g.radiusPx - g.bandPx;
-
+// One field on the pixel path, each row drawn by drawRow; false when the host
+// asked to stop.
+bool DrawFieldPixels(const IrisFieldGeometry& g, int field, IrisPixelRowFn drawRow, Pixel32* inImage,
+                     const Pixel32* outImage, std::int32_t columns, TestAbortFn testAbort, const Progress& progress) {
+    const IrisPixelField f = MakeIrisPixelField(g);
     for (std::int64_t y = g.rowMin; y <= g.rowMax; y += 2) {
         if (progress.indicate != nullptr) progress.Report(field, y);
         if (testAbort != nullptr && testAbort() != 0) return false;
-
-        const double dy = static_cast<double>(g.centerRow - y);
-        const double rowTerm = TruncTerm(dy * dy * ky);
-        Pixel32* dst = inImage + PixelIndex(y, 0, columns);
-        const Pixel32* src = outImage + PixelIndex(y, 0, columns);
-        for (std::int64_t x = g.colMin; x <= g.colMax; ++x) {
-            const double dx = static_cast<double>(g.centerCol - x);
-            const double colTerm = TruncTerm(dx * dx * kx);
-            // Left to right, the whole-number terms added last.
-            const std::int32_t distSq =
-                TruncToInt32(dy * dx * crossScale * sinAngle * twiceCosAngle + (colTerm + rowTerm));
-            if (distSq <= g.innerSq) {
-                dst[x] = src[x];
-            } else if (distSq <= g.outerSq) {
-                // Only reached with bandPx > 0: innerSq equals outerSq otherwise.
-                const double q = (std::sqrt(static_cast<double>(distSq)) - coreRadius) / g.bandPx;
-                dst[x] = BlendPixel(dst[x], src[x], static_cast<float>(q), static_cast<float>(1.0 - q));
-            }
-        }
+        drawRow(f, MakeIrisRow(f, y), inImage + PixelIndex(y, 0, columns), outImage + PixelIndex(y, 0, columns));
     }
     return true;
+}
+
+IrisPixelRowFn PixelRowOf(IrisPixelKernel kernel) {
+    if (!IrisPixelKernelRuns(kernel)) return IrisPixelRowReference;
+    switch (kernel) {
+#if defined(__SSE2__)
+        case IrisPixelKernel::Sse2:
+            return IrisPixelRowSse2;
+        case IrisPixelKernel::Avx2:
+            return IrisPixelRowAvx2;
+#endif
+        default:
+            return IrisPixelRowReference;
+    }
 }
 
 // One field on the span path: each row's run inside the ellipse, copied whole.
@@ -118,9 +93,30 @@ bool IrisUsesSpanPath(const IrisFieldGeometry& even, const IrisFieldGeometry& od
     return even.bandPx == 0 && odd.bandPx == 0 && evenParams.angle == 0.0f && oddParams.angle == 0.0f;
 }
 
-std::int32_t RenderIris(const IrisParams& evenParams, const IrisParams& oddParams, Pixel32* inImage,
-                        const Pixel32* outImage, std::int32_t rows, std::int32_t columns, TestAbortFn testAbort,
-                        ProgressIndicateFn progressIndicate) {
+bool IrisPixelKernelRuns(IrisPixelKernel kernel) {
+    switch (kernel) {
+        case IrisPixelKernel::Reference:
+            return true;
+#if defined(__SSE2__)
+        case IrisPixelKernel::Sse2:
+            return true;
+        case IrisPixelKernel::Avx2:
+            return IrisPixelRowAvx2Runs();
+#endif
+        default:
+            return false;
+    }
+}
+
+IrisPixelKernel FastestIrisPixelKernel() {
+    for (const IrisPixelKernel kernel : {IrisPixelKernel::Avx2, IrisPixelKernel::Sse2})
+        if (IrisPixelKernelRuns(kernel)) return kernel;
+    return IrisPixelKernel::Reference;
+}
+
+std::int32_t RenderIrisWith(IrisPixelKernel kernel, const IrisParams& evenParams, const IrisParams& oddParams,
+                            Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
+                            TestAbortFn testAbort, ProgressIndicateFn progressIndicate) {
     IrisFieldGeometry even, odd;
     if (!ComputeIrisGeometry(evenParams, oddParams, rows, columns, even, odd)) return 1;
 
@@ -130,10 +126,18 @@ std::int32_t RenderIris(const IrisParams& evenParams, const IrisParams& oddParam
         return 1;
     }
 
+    const IrisPixelRowFn drawRow = PixelRowOf(kernel);
     const Progress progress{
         progressIndicate, static_cast<std::uint32_t>(even.rowMin), static_cast<std::uint32_t>(odd.rowMin),
         static_cast<std::uint32_t>(even.rowMax - even.rowMin) + static_cast<std::uint32_t>(odd.rowMax - odd.rowMin)};
-    if (!DrawFieldPixels(even, 0, inImage, outImage, columns, testAbort, progress)) return 0;
-    if (!DrawFieldPixels(odd, 1, inImage, outImage, columns, testAbort, progress)) return 0;
+    if (!DrawFieldPixels(even, 0, drawRow, inImage, outImage, columns, testAbort, progress)) return 0;
+    if (!DrawFieldPixels(odd, 1, drawRow, inImage, outImage, columns, testAbort, progress)) return 0;
     return 1;
+}
+
+std::int32_t RenderIris(const IrisParams& evenParams, const IrisParams& oddParams, Pixel32* inImage,
+                        const Pixel32* outImage, std::int32_t rows, std::int32_t columns, TestAbortFn testAbort,
+                        ProgressIndicateFn progressIndicate) {
+    return RenderIrisWith(FastestIrisPixelKernel(), evenParams, oddParams, inImage, outImage, rows, columns,
+                          testAbort, progressIndicate);
 }

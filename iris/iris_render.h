@@ -26,3 +26,19 @@ std::int32_t RenderIris(const IrisParams& evenParams, const IrisParams& oddParam
 // True when RenderIris takes the span path for these parameters and this size.
 bool IrisUsesSpanPath(const IrisFieldGeometry& even, const IrisFieldGeometry& odd, const IrisParams& evenParams,
                       const IrisParams& oddParams);
+
+// The pixel path's row kernels: the exact scalar form, kept as the reference,
+// and vector forms, which write the same words faster.
+enum class IrisPixelKernel { Reference, Sse2, Avx2 };
+
+// True when this build and this processor can run the kernel (the reference always).
+bool IrisPixelKernelRuns(IrisPixelKernel kernel);
+
+// The kernel RenderIris uses: the widest one that runs.
+IrisPixelKernel FastestIrisPixelKernel();
+
+// RenderIris with the pixel path's rows drawn by the given kernel (the
+// reference when it cannot run); the span path is the same for all.
+std::int32_t RenderIrisWith(IrisPixelKernel kernel, const IrisParams& evenParams, const IrisParams& oddParams,
+                            Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
+                            TestAbortFn testAbort, ProgressIndicateFn progressIndicate);

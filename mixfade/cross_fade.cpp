@@ -12,18 +12,8 @@ std::int32_t CrossFadeWeight(float time) {
 }
 
 void CrossFadeRowScalar(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t weight) {
-    // Two channels per multiply: each 16-bit lane holds I x (256 - w) + O x w,
-    // at most 255 x 256, so the lanes never carry into each other. That sum
-    // equals I x 256 + (O - I) x w, and bits 8-15 of it are the channel.
-    const std::uint32_t keep = static_cast<std::uint32_t>(256 - weight);
     const std::uint32_t take = static_cast<std::uint32_t>(weight);
-    for (std::int32_t x = 0; x < columns; ++x) {
-        const std::uint32_t i = in[x];
-        const std::uint32_t o = out[x];
-        const std::uint32_t blueRed = ((i & 0x00FF00FFu) * keep + (o & 0x00FF00FFu) * take) >> 8;
-        const std::uint32_t greenAlpha = ((i >> 8) & 0x00FF00FFu) * keep + ((o >> 8) & 0x00FF00FFu) * take;
-        in[x] = (blueRed & 0x00FF00FFu) | (greenAlpha & 0xFF00FF00u);
-    }
+    for (std::int32_t x = 0; x < columns; ++x) in[x] = BlendPixel(in[x], out[x], take);
 }
 
 #if defined(__SSE2__)

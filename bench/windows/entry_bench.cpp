@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_writer.h"
 #include "frame_pool.h"
 #include "keyframe_writer.h"
 #include "movable_block.h"
@@ -71,12 +72,54 @@ void IrisSoftEdgeTurned(TransitionRecord& record) {
     MidTransition(record);
 }
 
+// The luminance fade with one stored block of the defaults (the Out image's
+// brightness, bright pixels first), as the host hands it back every frame.
+void LumaMidTransition(TransitionRecord& record) {
+    static HGLOBAL settings = MovableCopy({0, 1, 0, 0});
+    MidTransition(record);
+    record.call.settings = settings;
+}
+
+// The matte's settings: feathered, black to white, the given control image.
+HGLOBAL MatteSettingsBlock(const std::string& path) {
+    std::vector<std::uint8_t> settings(304, 0);
+    settings[0] = 1;
+    std::memcpy(settings.data() + 2, path.c_str(), std::min<std::size_t>(path.size(), 299));
+    return MovableCopy(settings);
+}
+
+// Over its default gradient, a small file.
+void MatteGradient(TransitionRecord& record) {
+    static const HGLOBAL block = MatteSettingsBlock(ProgramDirectory() + "blk2whte.bmp");
+    record.call.settings = block;
+    MidTransition(record);
+}
+
+// Over a 24-bit file of 1920 x 1080 random colours, read anew for every frame.
+void MatteLargeFile(TransitionRecord& record) {
+    static const HGLOBAL block = [] {
+        char directory[MAX_PATH] = {};
+        GetTempPathA(MAX_PATH, directory);
+        const std::string path = std::string(directory) + "greymatte_bench.bmp";
+        std::vector<std::uint8_t> pixels(1920 * 1080 * 3);
+        std::uint64_t seed = 9;
+        for (std::uint8_t& byte : pixels) byte = static_cast<std::uint8_t>(NextRandom(seed));
+        WriteFileBytes(path, Bmp24Bytes(1920, 1080, pixels));
+        return MatteSettingsBlock(path);
+    }();
+    record.call.settings = block;
+    MidTransition(record);
+}
+
 const PluginCase kCases[] = {
+    {"greymatte.tra", "matte, 256x16 file", MatteGradient},
+    {"greymatte.tra", "matte, 1920x1080 file", MatteLargeFile},
     {"mixfade.tra", "cross fade", MidTransition},
     {"scatter.tra", "dissolve 32-bit", DissolveMidTransition},
     {"scatter.tra", "dissolve YU10", DissolveYU10MidTransition},
     {"iris.tra", "iris span path", IrisSpan},
     {"iris.tra", "iris pixel path", IrisSoftEdgeTurned},
+    {"glowfade.tra", "luminance fade", LumaMidTransition},
 };
 
 struct Timing {

@@ -9,6 +9,7 @@
 
 #include "keyframe_writer.h"
 #include "pixel.h"
+#include "test_frames.h"
 #include "transition_record.h"
 
 struct BitExactCase {
@@ -98,4 +99,67 @@ inline std::vector<std::uint8_t> IrisBitExactBlock(const IrisBitExactCase& c) {
     std::vector<WrittenParameter> parameters;
     for (int k = 0; k < 6; ++k) parameters.push_back({FloatKey(0, c.from[k]), FloatKey(1000, c.to[k])});
     return WriteKeyframeBlock(parameters);
+}
+
+// The luminance fade's cases: a frame and the two settings bytes it is
+// rendered with (bytes of 0x80 and above among them).
+struct LumaFadeBitExactCase {
+    BitExactCase frame;
+    std::int8_t lumaSource, fadeDirection;
+};
+
+inline const std::vector<LumaFadeBitExactCase>& LumaFadeBitExactCases() {
+    static const std::vector<LumaFadeBitExactCase> cases = {
+        {{48, 64, 0, 10, 0, 11}, 0, 1},
+        {{48, 64, 3, 10, 0, 12}, 0, 1},
+        {{37, 51, 7, 9, 0, 13}, 1, 0},
+        {{37, 51, 5, 10, TRF_INTERLACED, 14}, 1, 1},
+        {{120, 97, 1, 3, 0, 15}, 0, 0},
+        {{16, 1919, 59, 60, 0, 16}, -128, -1},
+        {{255, 7, 250, 255, TRF_INTERLACED | TRF_FIELD_ORDER, 17}, 0, 1},
+        {{33, 65, 10, 10, 0, 18}, 1, 0},
+    };
+    return cases;
+}
+
+// Matte cases: a 24-bit control image of random colours, of the frame's size
+// or of another, rendered at position / duration.
+struct MatteBitExactCase {
+    BitExactCase frame;
+    std::int32_t controlWidth, controlHeight;
+    std::int8_t feathered, direction;
+};
+
+inline const std::vector<MatteBitExactCase>& MatteBitExactCases() {
+    static const std::vector<MatteBitExactCase> cases = {
+        {{48, 64, 3, 10, 0, 31}, 64, 48, 1, 0},
+        {{48, 64, 3, 10, 0, 32}, 64, 48, 0, 0},
+        {{37, 51, 7, 9, 0, 33}, 13, 11, 1, 1},
+        {{37, 51, 7, 9, 0, 34}, 200, 150, 0, 1},
+        {{486, 720, 15, 30, 0, 35}, 640, 480, 1, 0},
+        {{486, 720, 29, 30, 0, 36}, 333, 211, 0, -128},
+        {{16, 1919, 1, 2, 0, 37}, 640, 1, 1, 0},
+        {{255, 7, 250, 255, 0, 38}, 7, 255, 0, 0},
+        {{60, 80, 1, 3, 0, 39}, 1920, 1080, 1, 1},
+    };
+    return cases;
+}
+
+inline void PrintLumaFadeDigest(const LumaFadeBitExactCase& c, const std::vector<Pixel32>& frame) {
+    char kernel[48];
+    std::snprintf(kernel, sizeof kernel, "glowfade source %d direction %d", c.lumaSource, c.fadeDirection);
+    PrintDigest(kernel, c.frame, frame);
+}
+
+// The control image's pixels: blue, green, red, rows in the image's own order
+// with no filler.
+inline std::vector<std::uint8_t> MatteBitExactControl(const MatteBitExactCase& c) {
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(c.controlWidth) * c.controlHeight * 3);
+    std::uint64_t seed = c.frame.seed + 200;
+    for (std::uint8_t& byte : pixels) byte = static_cast<std::uint8_t>(NextRandom(seed));
+    return pixels;
+}
+
+inline const char* MatteKernelName(const MatteBitExactCase& c) {
+    return c.feathered != 0 ? "greymatte-feathered" : "greymatte-hard";
 }

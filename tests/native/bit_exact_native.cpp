@@ -1,11 +1,15 @@
 // Renders the bit-exact cases with the native kernels and prints their digests.
 
+#include <cstring>
+
 #include "bit_exact_cases.h"
 #include "cross_fade.h"
 #include "dissolve.h"
 #include "field_times.h"
+#include "luma_fade.h"
 #include "iris_geometry.h"
 #include "iris_render.h"
+#include "matte_render.h"
 #include "test_frames.h"
 
 int main() {
@@ -43,6 +47,36 @@ int main() {
                           odd);
         RenderIris(even, odd, in.data(), out.data(), c.rows, c.columns, nullptr, nullptr);
         PrintDigest("iris", c, in);
+    }
+    for (const LumaFadeBitExactCase& luma : LumaFadeBitExactCases()) {
+        const BitExactCase& c = luma.frame;
+        const std::size_t pixels = static_cast<std::size_t>(c.rows) * c.columns;
+        std::vector<Pixel32> in = RandomFrame(pixels, c.seed);
+        const std::vector<Pixel32> out = RandomFrame(pixels, c.seed + 100);
+        LumaFadeRows(in.data(), out.data(), c.rows, c.columns, FrameTime(c.position, c.duration, 0.0),
+                     luma.fadeDirection, luma.lumaSource, nullptr, nullptr);
+        PrintLumaFadeDigest(luma, in);
+    }
+    for (const MatteBitExactCase& matte : MatteBitExactCases()) {
+        const BitExactCase& c = matte.frame;
+        const std::size_t pixels = static_cast<std::size_t>(c.rows) * c.columns;
+        std::vector<Pixel32> in = RandomFrame(pixels, c.seed);
+        const std::vector<Pixel32> out = RandomFrame(pixels, c.seed + 100);
+        // The control image as the media library lays it out: header, then the rows.
+        const std::vector<std::uint8_t> pixelsOfControl = MatteBitExactControl(matte);
+        std::vector<std::uint8_t> block(40, 0);
+        const std::uint32_t header[] = {40, static_cast<std::uint32_t>(matte.controlWidth),
+                                        static_cast<std::uint32_t>(matte.controlHeight)};
+        std::memcpy(block.data(), header, sizeof header);
+        block[12] = 1;
+        block[14] = 24;
+        block.insert(block.end(), pixelsOfControl.begin(), pixelsOfControl.end());
+        ControlImageView view;
+        if (!ViewControlImage(block.data(), block.size(), view)) return 1;
+        const float t = FrameTime(c.position, c.duration, 0.0);
+        const auto render = matte.feathered != 0 ? FeatheredMatteRows : HardMatteRows;
+        render(in.data(), out.data(), c.rows, c.columns, matte.direction, t, view, nullptr, nullptr);
+        PrintDigest(MatteKernelName(matte), c, in);
     }
     return 0;
 }

@@ -5,16 +5,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bmp_writer.h"
+#include "control_image.h"
 #include "cross_fade.h"
+#include "image_file.h"
+#include "matte_render.h"
 #include "dissolve.h"
 #include "iris_geometry.h"
 #include "iris_parameters.h"
 #include "iris_render.h"
 #include "keyframe_writer.h"
+#include "luma_fade.h"
 #include "frei0r_api.h"
 #include "test_frames.h"
 
@@ -74,7 +80,47 @@ struct Frei0rCase {
     std::function<void(std::vector<Pixel32>& rgbaFirst, const std::vector<Pixel32>& rgbaSecond, int width,
                        int height, double progress)>
         reference;
+    // Sets the parameters beyond Progress that the reference assumes; may be empty.
+    std::function<void(Frei0rModule& module, f0r_instance_t instance)> configure = {};
 };
+
+// The matte's control picture: a 23 x 9 BMP of greys, written once.
+const std::string& MatteControlFile() {
+    static const std::string path = [] {
+        std::vector<std::uint8_t> bgr;
+        std::uint64_t state = 77;
+        for (int i = 0; i < 23 * 9; ++i) {
+            const auto grey = static_cast<std::uint8_t>(NextRandom(state));
+            bgr.insert(bgr.end(), {grey, static_cast<std::uint8_t>(grey ^ 0x15), static_cast<std::uint8_t>(grey / 2)});
+        }
+        const std::string file = ::testing::TempDir() + "frei0r_matte_control.bmp";
+        WriteFileBytes(file, Bmp24Bytes(23, 9, bgr));
+        return file;
+    }();
+    return path;
+}
+
+// The control picture as the Windows kernels see it, turned over for frei0r's
+// top-first rows.
+std::vector<std::uint8_t> MatteControlBlock(ControlImageView& view) {
+    std::vector<std::uint8_t> bytes;
+    FILE* file = std::fopen(MatteControlFile().c_str(), "rb");
+    std::uint8_t chunk[4096];
+    for (std::size_t n; file && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0;) bytes.insert(bytes.end(), chunk, chunk + n);
+    if (file) std::fclose(file);
+    DecodedImage image;
+    std::string error;
+    EXPECT_TRUE(ReadImageFile(bytes.data(), bytes.size(), image, error)) << error;
+    const std::size_t rowBytes = image.pixels.size() / image.height;
+    std::vector<std::uint8_t> turned;
+    for (int y = image.height - 1; y >= 0; --y)
+        turned.insert(turned.end(), image.pixels.begin() + y * rowBytes, image.pixels.begin() + (y + 1) * rowBytes);
+    image.pixels = turned;
+    std::vector<std::uint8_t> block(ControlImageBytes(image));
+    EXPECT_TRUE(WriteControlImage(image, block.data(), block.size()));
+    EXPECT_TRUE(ViewControlImage(block.data(), block.size(), view));
+    return block;
+}
 
 const std::vector<Frei0rCase>& Cases() {
     static const std::vector<Frei0rCase> cases = {
@@ -125,6 +171,36 @@ const std::vector<Frei0rCase>& Cases() {
              EvaluateIrisBlock(block.data(), block.size(), 0, FieldTimes{t, t}, even, odd);
              RenderIris(even, odd, first.data(), second.data(), height, width, nullptr, nullptr);
          }},
+        {"glowfade",
+         {{"Progress", F0R_PARAM_DOUBLE},
+          {"Brightness of first input", F0R_PARAM_BOOL},
+          {"Bright pixels first", F0R_PARAM_BOOL}},
+         [](std::vector<Pixel32>& first, const std::vector<Pixel32>& second, int width, int height,
+            double progress) {
+             // The Windows plug-in with its default settings: the Out image's brightness, bright first.
+             const float t = progress > 1.0 ? 1.0f : progress > 0.0 ? static_cast<float>(progress) : 0.0f;
+             LumaFadeRows(first.data(), second.data(), height, width, t, 1, 0, nullptr, nullptr);
+         }},
+        {"greymatte",
+         {{"Progress", F0R_PARAM_DOUBLE},
+          {"Control image", F0R_PARAM_STRING},
+          {"White to black", F0R_PARAM_BOOL},
+          {"Feathered", F0R_PARAM_BOOL}},
+         [](std::vector<Pixel32>& first, const std::vector<Pixel32>& second, int width, int height,
+            double progress) {
+             // The Windows kernel with the same control picture, white first, feathered.
+             ControlImageView view;
+             const std::vector<std::uint8_t> block = MatteControlBlock(view);
+             const float t = progress > 1.0 ? 1.0f : progress > 0.0 ? static_cast<float>(progress) : 0.0f;
+             FeatheredMatteRows(first.data(), second.data(), height, width, 1, t, view, nullptr, nullptr);
+         },
+         [](Frei0rModule& module, f0r_instance_t instance) {
+             const char* path = MatteControlFile().c_str();
+             module.setParam(instance, &path, 1);
+             double on = 1.0;
+             module.setParam(instance, &on, 2);
+             module.setParam(instance, &on, 3);
+         }},
     };
     return cases;
 }
@@ -161,6 +237,7 @@ TEST_P(Frei0rTest, RendersWhatTheWindowsKernelRenders) {
     const std::vector<Pixel32> first = RandomFrame(width * height, 21), second = RandomFrame(width * height, 22);
     f0r_instance_t instance = module.construct(width, height);
     ASSERT_NE(instance, nullptr);
+    if (c.configure) c.configure(module, instance);
     for (const double progress : {0.0, 0.3, 0.5, 0.77, 1.0, -0.5, 2.0, std::nan("")}) {
         double value = progress;
         module.setParam(instance, &value, 0);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "bit_exact_cases.h"
+#include "bmp_writer.h"
 #include "movable_block.h"
 #include "plugin_host.h"
 #include "test_frames.h"
@@ -83,5 +84,53 @@ int main() {
         if (result != 0) return 1;
         PrintDigest("iris", c, in);
     }
+
+    PluginLibrary glowfade(hostDir + "glowfade.tra");
+    if (!glowfade.ok()) {
+        std::fprintf(stderr, "%s\n", glowfade.error().c_str());
+        return 1;
+    }
+    for (const LumaFadeBitExactCase& luma : LumaFadeBitExactCases()) {
+        const BitExactCase& c = luma.frame;
+        const std::size_t pixels = static_cast<std::size_t>(c.rows) * c.columns;
+        std::vector<Pixel32> in = RandomFrame(pixels, c.seed);
+        const std::vector<Pixel32> out = RandomFrame(pixels, c.seed + 100);
+        TransitionRecord record = CaseRecord(hostDir, c, in, out);
+        HGLOBAL settings = MovableCopy({static_cast<std::uint8_t>(luma.lumaSource),
+                                        static_cast<std::uint8_t>(luma.fadeDirection), 0, 0});
+        record.call.settings = settings;
+        const std::int32_t result = glowfade.Call(TR_RENDER, &record);
+        GlobalFree(settings);
+        if (result != 0) return 1;
+        PrintLumaFadeDigest(luma, in);
+    }
+    PluginLibrary greymatte(hostDir + "greymatte.tra");
+    if (!greymatte.ok()) {
+        std::fprintf(stderr, "%s\n", greymatte.error().c_str());
+        return 1;
+    }
+    char tempDirectory[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, tempDirectory);
+    const std::string controlPath = std::string(tempDirectory) + "greymatte_bit_exact.bmp";
+    for (const MatteBitExactCase& matte : MatteBitExactCases()) {
+        const BitExactCase& c = matte.frame;
+        const std::size_t pixels = static_cast<std::size_t>(c.rows) * c.columns;
+        std::vector<Pixel32> in = RandomFrame(pixels, c.seed);
+        const std::vector<Pixel32> out = RandomFrame(pixels, c.seed + 100);
+        if (!WriteFileBytes(controlPath, Bmp24Bytes(matte.controlWidth, matte.controlHeight, MatteBitExactControl(matte))))
+            return 1;
+        std::vector<std::uint8_t> settings(304, 0);
+        settings[0] = static_cast<std::uint8_t>(matte.feathered);
+        settings[1] = static_cast<std::uint8_t>(matte.direction);
+        std::memcpy(settings.data() + 2, controlPath.c_str(), controlPath.size() + 1);
+        HGLOBAL block = MovableCopy(settings);
+        TransitionRecord record = CaseRecord(hostDir, c, in, out);
+        record.call.settings = block;
+        const std::int32_t result = greymatte.Call(TR_RENDER, &record);
+        GlobalFree(block);
+        if (result != 0) return 1;
+        PrintDigest(MatteKernelName(matte), c, in);
+    }
+    DeleteFileA(controlPath.c_str());
     return 0;
 }

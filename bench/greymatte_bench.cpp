@@ -1,0 +1,77 @@
+#include <cstring>
+
+#include "bench_support.h"
+#include "bmp_writer.h"
+#include "image_file.h"
+#include "matte_render.h"
+
+namespace {
+
+// A 24-bit control image block of random colours, as the media library fills it.
+std::vector<std::uint8_t> RandomControlBlock(std::int32_t width, std::int32_t height) {
+    std::vector<std::uint8_t> block(40 + static_cast<std::size_t>(width) * height * 3);
+    const std::uint32_t header[] = {40, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
+    std::memcpy(block.data(), header, sizeof header);
+    block[12] = 1;
+    block[14] = 24;
+    std::uint64_t seed = 77;
+    for (std::size_t i = 40; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(NextRandom(seed));
+    return block;
+}
+
+// Another size than the frame's: every frame pixel is sampled from a smaller picture.
+constexpr FrameSize kOtherControl{640, 480};
+
+template <decltype(&FeatheredMatteRows) Renderer>
+void Matte(benchmark::State& state, FrameSize size, Residency residency, FrameSize control) {
+    std::vector<std::uint8_t> block = RandomControlBlock(control.columns, control.rows);
+    ControlImageView view;
+    if (!ViewControlImage(block.data(), block.size(), view)) {
+        state.SkipWithError("control image");
+        return;
+    }
+    const float t = 0.3f;
+    RunAgainstBound(state, size, residency, [&](Pixel32* in, const Pixel32* out) {
+        Renderer(in, out, size.rows, size.columns, 0, t, view, nullptr, nullptr);
+    });
+}
+
+void FeatheredMatteFrameSize(benchmark::State& state, FrameSize size, Residency residency) {
+    Matte<FeatheredMatteRows>(state, size, residency, size);
+}
+void FeatheredMatteOtherSize(benchmark::State& state, FrameSize size, Residency residency) {
+    Matte<FeatheredMatteRows>(state, size, residency, kOtherControl);
+}
+void HardMatteFrameSize(benchmark::State& state, FrameSize size, Residency residency) {
+    Matte<HardMatteRows>(state, size, residency, size);
+}
+void HardMatteOtherSize(benchmark::State& state, FrameSize size, Residency residency) {
+    Matte<HardMatteRows>(state, size, residency, kOtherControl);
+}
+KERNEL_BENCHMARK(FeatheredMatteFrameSize);
+KERNEL_BENCHMARK(FeatheredMatteOtherSize);
+KERNEL_BENCHMARK(HardMatteFrameSize);
+KERNEL_BENCHMARK(HardMatteOtherSize);
+
+// The control image's share of a frame: our library decoding a 24-bit BMP of
+// the frame's size from memory and laying it out as a control image (the file
+// is read and closed around this for every frame).
+void ControlImageLoad(benchmark::State& state) {
+    const std::int32_t width = 1920, height = 1080;
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(width) * height * 3);
+    std::uint64_t seed = 5;
+    for (std::uint8_t& byte : pixels) byte = static_cast<std::uint8_t>(NextRandom(seed));
+    const std::vector<std::uint8_t> file = Bmp24Bytes(width, height, pixels);
+    std::vector<std::uint8_t> block(static_cast<std::size_t>(width) * height * 4 + 1120);
+    for (auto _ : state) {
+        DecodedImage image;
+        std::string error;
+        if (!ReadImageFile(file.data(), file.size(), image, error) ||
+            !WriteControlImage(image, block.data(), block.size()))
+            state.SkipWithError("load");
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(ControlImageLoad)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,122 @@
+// The greyscale matte for frei0r hosts. The control image is read with the
+// same readers as our media-file library and kept while its path stays the
+// same. Without a path, a black-to-white gradient from left to right serves,
+// like the Windows plug-in's default image.
+//
+// frei0r frames have their top row first in memory, Windows frames their
+// bottom row; the control image is turned over once when it is read, so that
+// it drives the wipe as it looks on screen.
+
+#include <cstdio>
+#include <vector>
+
+#include "control_image.h"
+#include "frei0r_api.h"
+#include "frei0r_transition.h"
+#include "image_file.h"
+#include "matte_render.h"
+
+namespace {
+
+constexpr std::size_t kLargestControlFile = std::size_t{256} << 20;
+
+struct ControlCache {
+    std::string path;
+    std::vector<std::uint8_t> block;  // the control image layout, header first
+    ControlImageView view;
+    bool ok = false;
+};
+
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    bytes.clear();
+    std::uint8_t chunk[65536];
+    std::size_t read = 0;
+    while ((read = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+        if (bytes.size() + read > kLargestControlFile) {
+            std::fclose(file);
+            return false;
+        }
+        bytes.insert(bytes.end(), chunk, chunk + read);
+    }
+    std::fclose(file);
+    return true;
+}
+
+DecodedImage DefaultGradient() {
+    DecodedImage image;
+    image.width = 256;
+    image.height = 1;
+    image.bitsPerPixel = 8;
+    for (int i = 0; i < 256; ++i) {
+        image.palette.insert(image.palette.end(), {static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i),
+                                                   static_cast<std::uint8_t>(i), 0});
+        image.pixels.push_back(static_cast<std::uint8_t>(i));
+    }
+    return image;
+}
+
+void TurnOver(DecodedImage& image) {
+    const std::size_t rowBytes = image.pixels.size() / static_cast<std::size_t>(image.height);
+    std::vector<std::uint8_t> row(rowBytes);
+    for (std::int32_t top = 0, bottom = image.height - 1; top < bottom; ++top, --bottom) {
+        std::uint8_t* a = image.pixels.data() + top * rowBytes;
+        std::uint8_t* b = image.pixels.data() + bottom * rowBytes;
+        std::copy(a, a + rowBytes, row.begin());
+        std::copy(b, b + rowBytes, a);
+        std::copy(row.begin(), row.end(), b);
+    }
+}
+
+const ControlCache& Control(const Frei0rValues& values) {
+    auto cache = std::static_pointer_cast<ControlCache>(values.cache);
+    const std::string& path = values.text[1];
+    if (cache && cache->path == path) return *cache;
+    cache = std::make_shared<ControlCache>();
+    cache->path = path;
+    DecodedImage image;
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+    if (path.empty()) {
+        image = DefaultGradient();
+    } else if (!ReadWholeFile(path, bytes) || !ReadImageFile(bytes.data(), bytes.size(), image, error)) {
+        values.cache = cache;  // an unreadable file leaves the first input, until the path changes
+        return *cache;
+    }
+    TurnOver(image);
+    cache->block.resize(ControlImageBytes(image));
+    cache->ok = WriteControlImage(image, cache->block.data(), cache->block.size()) &&
+                ViewControlImage(cache->block.data(), cache->block.size(), cache->view);
+    values.cache = cache;
+    return *cache;
+}
+
+void Render(const Frei0rValues& values, Pixel32* frame, const Pixel32* second, std::int32_t width,
+            std::int32_t height) {
+    const ControlCache& control = Control(values);
+    if (!control.ok) return;
+    // Every channel is blended alike, so the byte order needs no change.
+    const std::int32_t direction = values.x[2] >= 0.5 ? 1 : 0;
+    const auto renderer = values.x[3] >= 0.5 ? FeatheredMatteRows : HardMatteRows;
+    renderer(frame, second, height, width, direction, ProgressTime(values.x[0]), control.view, nullptr, nullptr);
+}
+
+}  // namespace
+
+extern const Frei0rTransition kTransition = {
+    "greymatte",
+    "A greyscale control image decides which pixels change first: black first or white first, with a feathered "
+    "or a hard edge.",
+    1,
+    0,
+    {{"Progress", F0R_PARAM_DOUBLE, "Where the transition stands, from 0 (first input) to 1 (second input)", 0.0,
+      0.0, nullptr},
+     {"Control image", F0R_PARAM_STRING,
+      "The picture file (BMP, PNG, JPEG, GIF, TGA, PGM or PPM) whose brightness orders the change; empty: a "
+      "black-to-white gradient from left to right",
+      0.0, 0.0, ""},
+     {"White to black", F0R_PARAM_BOOL, "On: white areas change first; off: black areas first", 0.0, 0.0, nullptr},
+     {"Feathered", F0R_PARAM_BOOL, "On: a feathered edge; off: a hard edge", 1.0, 0.0, nullptr}},
+    Render,
+};

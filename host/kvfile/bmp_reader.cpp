@@ -1,0 +1,221 @@
+// Our reader of Windows BMP files. Every field the file claims is checked
+// against its real length before it is used.
+
+#include <algorithm>
+
+#include "image_file.h"
+
+namespace {
+
+constexpr std::size_t kFileHeaderBytes = 14;
+constexpr std::uint32_t kCompressionNone = 0;
+constexpr std::uint32_t kCompressionBitFields = 3;
+
+std::uint16_t Read16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t Read32(const std::uint8_t* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+}
+
+bool Refuse(std::string& error, const char* why) {
+    error = why;
+    return false;
+}
+
+// One colour channel of a bit-field pixel: a run of set bits in the mask.
+struct Channel {
+    int shift = 0;
+    std::uint32_t maximum = 0;  // the field's largest value
+
+    bool Set(std::uint32_t mask) {
+        if (mask == 0) return false;
+        while ((mask & 1) == 0) {
+            mask >>= 1;
+            ++shift;
+        }
+        if ((mask & (mask + 1)) != 0) return false;  // not one run of bits
+        maximum = mask;
+        return true;
+    }
+    // The field scaled to 0-255, rounded.
+    std::uint8_t Value(std::uint32_t pixel) const {
+        const std::uint64_t v = (pixel >> shift) & maximum;
+        return static_cast<std::uint8_t>((v * 255 + maximum / 2) / maximum);
+    }
+};
+
+struct BmpLayout {
+    std::int64_t width = 0, height = 0;
+    bool topDown = false;
+    int bits = 0;
+    std::uint32_t compression = 0;
+    std::uint32_t masks[3] = {0, 0, 0};  // red, green, blue
+    std::size_t paletteOffset = 0, paletteEntries = 0, paletteEntryBytes = 4;
+    std::uint64_t pixelOffset = 0, rowBytes = 0;
+};
+
+bool ReadLayout(const std::uint8_t* bytes, std::size_t size, BmpLayout& bmp, std::string& error) {
+    if (size < kFileHeaderBytes + 4 || bytes[0] != 'B' || bytes[1] != 'M') return Refuse(error, "not a BMP file");
+    bmp.pixelOffset = Read32(bytes + 10);
+    const std::uint32_t headerBytes = Read32(bytes + 14);
+    if (headerBytes > size - kFileHeaderBytes) return Refuse(error, "header past the end of the file");
+    const std::uint8_t* header = bytes + kFileHeaderBytes;
+    std::uint32_t coloursUsed = 0;
+    if (headerBytes == 12) {  // the old core header: 16-bit sizes, 3-byte palette entries
+        bmp.width = Read16(header + 4);
+        bmp.height = Read16(header + 6);
+        if (Read16(header + 8) != 1) return Refuse(error, "planes other than 1");
+        bmp.bits = Read16(header + 10);
+        bmp.paletteEntryBytes = 3;
+    } else if (headerBytes == 40 || headerBytes == 52 || headerBytes == 56 || headerBytes == 108 ||
+               headerBytes == 124) {
+        bmp.width = static_cast<std::int32_t>(Read32(header + 4));
+        bmp.height = static_cast<std::int32_t>(Read32(header + 8));
+        if (Read16(header + 12) != 1) return Refuse(error, "planes other than 1");
+        bmp.bits = Read16(header + 14);
+        bmp.compression = Read32(header + 16);
+        coloursUsed = Read32(header + 32);
+    } else {
+        return Refuse(error, "unknown header size");
+    }
+    if (bmp.height < 0) {
+        bmp.topDown = true;
+        bmp.height = -bmp.height;
+    }
+    if (!ImageSizeAllowed(bmp.width, bmp.height)) return Refuse(error, "width or height out of range");
+
+    std::size_t afterHeader = kFileHeaderBytes + headerBytes;
+    if (bmp.compression == kCompressionBitFields) {
+        if (bmp.bits != 16 && bmp.bits != 32) return Refuse(error, "bit fields need 16 or 32 bits");
+        // A 40-byte header has its three masks behind it; the larger ones hold them.
+        // Some writers leave them out, starting the pixels right behind the
+        // header; the standard masks then apply.
+        const std::uint8_t* masks = header + 40;
+        if (headerBytes == 40) {
+            masks = nullptr;
+            if (bmp.pixelOffset >= afterHeader + 12 && size - afterHeader >= 12) masks = bytes + afterHeader;
+            afterHeader += 12;
+        }
+        if (masks != nullptr) {
+            for (int c = 0; c < 3; ++c) bmp.masks[c] = Read32(masks + 4 * c);
+        } else if (bmp.bits == 16) {
+            bmp.masks[0] = 0x7C00, bmp.masks[1] = 0x03E0, bmp.masks[2] = 0x001F;
+        } else {
+            bmp.masks[0] = 0xFF0000, bmp.masks[1] = 0xFF00, bmp.masks[2] = 0xFF;
+        }
+    } else if (bmp.compression != kCompressionNone) {
+        return Refuse(error, "compressed BMP");
+    }
+
+    switch (bmp.bits) {
+        case 1:
+        case 4:
+        case 8: {
+            const std::uint32_t most = 1u << bmp.bits;
+            if (coloursUsed > most) return Refuse(error, "more colours than the depth allows");
+            bmp.paletteEntries = coloursUsed != 0 ? coloursUsed : most;
+            bmp.paletteOffset = afterHeader;
+            const std::uint64_t paletteEnd =
+                static_cast<std::uint64_t>(afterHeader) + bmp.paletteEntries * bmp.paletteEntryBytes;
+            if (paletteEnd > size) return Refuse(error, "palette past the end of the file");
+            break;
+        }
+        case 16:
+        case 24:
+        case 32: break;
+        default: return Refuse(error, "a bit depth we do not read");
+    }
+
+    bmp.rowBytes = (static_cast<std::uint64_t>(bmp.width) * bmp.bits + 31) / 32 * 4;
+    if (bmp.pixelOffset > size || bmp.rowBytes * bmp.height > size - bmp.pixelOffset)
+        return Refuse(error, "pixel data past the end of the file");
+    return true;
+}
+
+// The file's row for the delivered row y (delivered rows are bottom-up).
+const std::uint8_t* SourceRow(const std::uint8_t* bytes, const BmpLayout& bmp, std::int64_t y) {
+    const std::int64_t fileRow = bmp.topDown ? bmp.height - 1 - y : y;
+    return bytes + bmp.pixelOffset + static_cast<std::uint64_t>(fileRow) * bmp.rowBytes;
+}
+
+void PutPixel32(std::uint8_t* target, std::uint8_t blue, std::uint8_t green, std::uint8_t red) {
+    target[0] = blue;
+    target[1] = green;
+    target[2] = red;
+    target[3] = 0;
+}
+
+}  // namespace
+
+bool ImageSizeAllowed(std::int64_t width, std::int64_t height) {
+    if (width <= 0 || height <= 0 || width > kMaxImageSide || height > kMaxImageSide) return false;
+    return width * height * 4 + 1120 <= INT32_MAX;
+}
+
+bool ReadBmp(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error) {
+    BmpLayout bmp;
+    if (!ReadLayout(bytes, size, bmp, error)) return false;
+
+    // The palette, padded with black up to 256 entries for indices beyond it.
+    std::vector<std::uint8_t> palette(256 * 4, 0);
+    for (std::size_t e = 0; e < bmp.paletteEntries; ++e) {
+        const std::uint8_t* entry = bytes + bmp.paletteOffset + e * bmp.paletteEntryBytes;
+        std::copy(entry, entry + 3, palette.begin() + 4 * e);
+    }
+
+    const bool standard16 = bmp.bits == 16 && (bmp.compression == kCompressionNone ||
+                                               (bmp.masks[0] == 0x7C00 && bmp.masks[1] == 0x03E0 && bmp.masks[2] == 0x001F));
+    const bool standard32 = bmp.bits == 32 && (bmp.compression == kCompressionNone ||
+                                               (bmp.masks[0] == 0xFF0000 && bmp.masks[1] == 0xFF00 && bmp.masks[2] == 0xFF));
+    Channel channels[3];
+    if (bmp.compression == kCompressionBitFields && !standard16 && !standard32) {
+        for (int c = 0; c < 3; ++c)
+            if (!channels[c].Set(bmp.masks[c])) return Refuse(error, "bit-field masks we do not read");
+    }
+
+    const std::int64_t width = bmp.width;
+    image.width = static_cast<std::int32_t>(width);
+    image.height = static_cast<std::int32_t>(bmp.height);
+    if (bmp.bits == 8) {
+        image.bitsPerPixel = 8;
+        // Deliver the file's palette, and black entries up to the largest index used.
+        std::size_t entries = bmp.paletteEntries;
+        for (std::int64_t y = 0; y < bmp.height; ++y) {
+            const std::uint8_t* row = SourceRow(bytes, bmp, y);
+            for (std::int64_t x = 0; x < width; ++x) entries = std::max<std::size_t>(entries, row[x] + 1u);
+        }
+        image.palette.assign(palette.begin(), palette.begin() + 4 * entries);
+    } else if (standard16) {
+        image.bitsPerPixel = 16;
+    } else if (bmp.bits == 24) {
+        image.bitsPerPixel = 24;
+    } else {
+        image.bitsPerPixel = 32;  // 32-bit files, and 1, 4 and other bit fields converted
+    }
+    const std::size_t outRowBytes = static_cast<std::size_t>(width) * (image.bitsPerPixel / 8);
+    image.pixels.assign(outRowBytes * static_cast<std::size_t>(bmp.height), 0);
+
+    for (std::int64_t y = 0; y < bmp.height; ++y) {
+        const std::uint8_t* row = SourceRow(bytes, bmp, y);
+        std::uint8_t* out = image.pixels.data() + static_cast<std::size_t>(y) * outRowBytes;
+        if (bmp.bits == 8 || standard16 || bmp.bits == 24 || standard32) {
+            std::copy(row, row + outRowBytes, out);  // delivered in the file's own depth
+            if (standard16)  // bit 15 is not part of the picture
+                for (std::size_t i = 1; i < outRowBytes; i += 2) out[i] &= 0x7F;
+            continue;
+        }
+        for (std::int64_t x = 0; x < width; ++x, out += 4) {
+            if (bmp.bits == 1 || bmp.bits == 4) {
+                const std::int64_t bit = x * bmp.bits;
+                const int shift = 8 - bmp.bits - static_cast<int>(bit % 8);
+                const unsigned index = (row[bit / 8] >> shift) & ((1u << bmp.bits) - 1);
+                const std::uint8_t* entry = palette.data() + 4 * index;
+                PutPixel32(out, entry[0], entry[1], entry[2]);
+            } else {
+                const std::uint32_t pixel = bmp.bits == 16 ? Read16(row + 2 * x) : Read32(row + 4 * x);
+                PutPixel32(out, channels[2].Value(pixel), channels[1].Value(pixel), channels[0].Value(pixel));
+            }
+        }
+    }
+    return true;
+}

@@ -1,0 +1,172 @@
+// The stand-in media-file library "kvfile.dll": opens image files, tells their
+// format and delivers their picture as a control image.
+
+#include <windows.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "image_file.h"
+#include "kvfile_api.h"
+
+namespace {
+
+// The largest file we read into memory.
+constexpr std::uint64_t kMaxFileBytes = 256u << 20;
+constexpr std::size_t kMaxOpenFiles = 16;
+constexpr std::size_t kMaxPathBytes = 4096;
+constexpr std::size_t kHeaderBytes = 40;
+
+struct MediaFile {
+    std::uint32_t serial = 0;  // handleB; 0 marks a free slot
+    std::vector<std::uint8_t> bytes;
+    bool decoded = false;
+    bool readable = false;
+    DecodedImage image;
+};
+
+// Process-wide: the host calls the library on one thread.
+MediaFile openFiles[kMaxOpenFiles];
+std::uint32_t nextSerial = 1;
+std::int32_t totalOpens = 0;
+bool readersLoaded = false;
+
+bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                              nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    LARGE_INTEGER size;
+    bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= 0 &&
+              static_cast<std::uint64_t>(size.QuadPart) <= kMaxFileBytes;
+    if (ok) {
+        bytes.resize(static_cast<std::size_t>(size.QuadPart));
+        DWORD read = 0;
+        ok = bytes.empty() || (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
+                               read == bytes.size());
+    }
+    CloseHandle(file);
+    return ok;
+}
+
+// The open file the two handles name, or NULL.
+MediaFile* Find(std::uint32_t handleA, std::uint32_t handleB) {
+    if (handleA == 0 || handleA > kMaxOpenFiles || handleB == 0) return nullptr;
+    MediaFile& file = openFiles[handleA - 1];
+    return file.serial == handleB ? &file : nullptr;
+}
+
+// Decodes the file once, on the first call that needs its picture.
+bool Decode(MediaFile& file) {
+    if (!file.decoded) {
+        std::string error;
+        file.readable = ReadImageFile(file.bytes.data(), file.bytes.size(), file.image, error);
+        file.decoded = true;
+    }
+    return file.readable;
+}
+
+void WriteHeader(std::uint8_t* header, const DecodedImage& image) {
+    const std::uint32_t fields[] = {kHeaderBytes, static_cast<std::uint32_t>(image.width),
+                                    static_cast<std::uint32_t>(image.height)};
+    std::memcpy(header, fields, sizeof fields);
+    const std::uint16_t planesAndBits[] = {1, static_cast<std::uint16_t>(image.bitsPerPixel)};
+    std::memcpy(header + 12, planesAndBits, sizeof planesAndBits);
+    const std::uint32_t rest[] = {0, static_cast<std::uint32_t>(image.pixels.size()), 0, 0,
+                                  static_cast<std::uint32_t>(image.palette.size() / 4), 0};
+    std::memcpy(header + 16, rest, sizeof rest);
+}
+
+}  // namespace
+
+extern "C" {
+
+std::int32_t KVFILE_CALL LoadAllFileDlls() {
+    readersLoaded = true;
+    return 1;
+}
+
+// The path must carry its name tag behind its NUL; a wrong tag refuses the open.
+std::int32_t KVFILE_CALL FILE_OpenFileForRead(std::uint32_t* handleA, std::uint32_t* handleB, const char* path,
+                                              const char* /*mediaExtension: told by the file's bytes*/) {
+    if (!readersLoaded || handleA == nullptr || handleB == nullptr || path == nullptr) return 0;
+    std::size_t length = 0;
+    while (length < kMaxPathBytes && path[length] != '\0') ++length;
+    if (length == kMaxPathBytes) return 0;
+    std::uint32_t tag = 0;
+    std::memcpy(&tag, path + length + 1, sizeof tag);
+    if (tag != MediaNameTag(path, length)) return 0;
+
+    for (std::size_t slot = 0; slot < kMaxOpenFiles; ++slot) {
+        MediaFile& file = openFiles[slot];
+        if (file.serial != 0) continue;
+        std::vector<std::uint8_t> bytes;
+        if (!ReadWholeFile(path, bytes)) return 0;
+        file = MediaFile();
+        file.serial = nextSerial++;
+        if (nextSerial == 0) nextSerial = 1;
+        file.bytes = std::move(bytes);
+        *handleA = static_cast<std::uint32_t>(slot + 1);
+        *handleB = file.serial;
+        ++totalOpens;
+        return 1;
+    }
+    return 0;  // too many files open
+}
+
+std::int32_t KVFILE_CALL FILE_DoesHaveVideo(std::uint32_t handleA, std::uint32_t handleB) {
+    MediaFile* file = Find(handleA, handleB);
+    return file != nullptr && Decode(*file) ? 1 : 0;
+}
+
+// Writes the picture's own header: its size, depth and palette count.
+std::int32_t KVFILE_CALL FILE_GetOrigVideoFormat(std::uint32_t handleA, std::uint32_t handleB, void* formatBlock,
+                                                 void* formatScratch) {
+    MediaFile* file = Find(handleA, handleB);
+    if (file == nullptr || formatBlock == nullptr || !Decode(*file)) return 0;
+    WriteHeader(static_cast<std::uint8_t*>(formatBlock), file->image);
+    if (formatScratch != nullptr) std::memset(formatScratch, 0, kMediaFormatScratchBytes);
+    return 1;
+}
+
+// Delivers the picture at its own size (the frame size in columns and rows is
+// the caller's business). The request in formatBlock must name the picture's
+// own width and height; imageBlock is taken to hold 4 x width x height + 1120
+// bytes, the size the request implies, and the picture must fit in that.
+std::int32_t KVFILE_CALL FILE_ReadFrame(std::uint32_t handleA, std::uint32_t handleB, std::int32_t /*columns*/,
+                                        std::int32_t /*rows*/, std::int32_t /*first*/, std::int32_t /*count*/,
+                                        void* imageBlock, void* formatBlock) {
+    MediaFile* file = Find(handleA, handleB);
+    if (file == nullptr || imageBlock == nullptr || formatBlock == nullptr || !Decode(*file)) return 0;
+    std::int32_t request[3];
+    std::memcpy(request, formatBlock, sizeof request);
+    if (request[1] != file->image.width || request[2] != file->image.height) return 0;
+    const std::size_t blockBytes =
+        static_cast<std::size_t>(file->image.width) * file->image.height * 4 + kMediaFormatBlockBytes;
+    return WriteControlImage(file->image, static_cast<std::uint8_t*>(imageBlock), blockBytes) ? 1 : 0;
+}
+
+std::int32_t KVFILE_CALL FILE_CloseMediaFile(std::uint32_t handleA, std::uint32_t handleB) {
+    MediaFile* file = Find(handleA, handleB);
+    if (file == nullptr) return 0;
+    *file = MediaFile();
+    return 1;
+}
+
+std::int32_t KVFILE_CALL FILE_MakeFilesFilter(std::int32_t /*kind*/, char* filter) {
+    if (filter == nullptr) return 0;
+    if (kImageFilesFilterBytes > kMediaFilterBytes) return 0;
+    std::memcpy(filter, kImageFilesFilter, kImageFilesFilterBytes);
+    return 1;
+}
+
+std::int32_t KVFILE_CALL KvfileOpenFiles() {
+    std::int32_t open = 0;
+    for (const MediaFile& file : openFiles) open += file.serial != 0 ? 1 : 0;
+    return open;
+}
+
+std::int32_t KVFILE_CALL KvfileTotalOpens() { return totalOpens; }
+
+}  // extern "C"

@@ -1,0 +1,106 @@
+#pragma once
+// One row of the iris's pixel path, in two forms that give the same words: the
+// exact scalar form, kept as the reference, and a vector form. Internal to the
+// iris renderer and its tests.
+
+#include <cmath>
+#include <cstdint>
+
+#include "iris_geometry.h"
+#include "pixel.h"
+
+// What every row of one field needs: the field's bounds and thresholds, and the
+// coefficients of its squared distance as the arithmetic uses them.
+struct IrisPixelField {
+    std::int32_t centerCol, centerRow;
+    std::int32_t colMin, colMax;
+    std::int32_t innerSq, outerSq;
+    std::int32_t coreRadius;  // radiusPx - bandPx, where the soft edge starts
+    std::int32_t bandPx;
+    // Held as single: GCC 12 at -O2 was seen to vectorise the two
+    // (double)(float) roundings of these coefficients into double arithmetic
+    // and drop the rounding; a single-precision member keeps it.
+    float kx, ky;
+    double crossScale;        // scaleSq - 1
+    double sinAngle;
+    double twiceCosAngle;     // cosAngle and the factor 2 taken as one: scaling by 2 is exact
+};
+
+inline IrisPixelField MakeIrisPixelField(const IrisFieldGeometry& g) {
+    IrisPixelField f;
+    f.centerCol = g.centerCol;
+    f.centerRow = g.centerRow;
+    f.colMin = g.colMin;
+    f.colMax = g.colMax;
+    f.innerSq = g.innerSq;
+    f.outerSq = g.outerSq;
+    f.coreRadius = g.radiusPx - g.bandPx;
+    f.bandPx = g.bandPx;
+    f.kx = static_cast<float>(static_cast<double>(g.sinSq) * g.scaleSq + g.cosSq);
+    f.ky = static_cast<float>(static_cast<double>(g.cosSq) * g.scaleSq + g.sinSq);
+    f.crossScale = static_cast<double>(g.scaleSq) - 1.0;
+    f.sinAngle = g.sinAngle;
+    f.twiceCosAngle = 2.0 * g.cosAngle;
+    return f;
+}
+
+// Truncation toward zero of a term of the squared distance. Within the 32-bit
+// range it is the integer conversion; beyond it the term keeps its (already
+// whole) magnitude, so that a steep ellipse cannot wrap into a wrong distance.
+inline double TruncTerm(double value) {
+    if (std::fabs(value) < 2147483648.0) return static_cast<double>(static_cast<std::int32_t>(value));
+    return std::trunc(value);
+}
+
+// The row's share of the squared distance, formed once per row.
+struct IrisRow {
+    double dy;
+    double rowTerm;
+};
+
+inline IrisRow MakeIrisRow(const IrisPixelField& f, std::int64_t y) {
+    const double dy = static_cast<double>(f.centerRow - y);
+    return {dy, TruncTerm(dy * dy * static_cast<double>(f.ky))};
+}
+
+// The weighted sum of each channel, truncated and masked to 8 bits.
+inline Pixel32 BlendIrisPixel(Pixel32 in, Pixel32 out, float inWeight, float outWeight) {
+    auto channel = [&](int shift) {
+        const double o = (out >> shift) & 0xFF;
+        const double i = (in >> shift) & 0xFF;
+        return static_cast<std::uint32_t>(static_cast<std::int32_t>(o * outWeight + i * inWeight)) & 0xFF;
+    };
+    return channel(24) << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
+}
+
+// The exact test and write of pixel x of a row: the reference arithmetic.
+inline void IrisPixel(const IrisPixelField& f, const IrisRow& row, std::int64_t x, Pixel32* dst,
+                      const Pixel32* src) {
+    const double dx = static_cast<double>(f.centerCol - x);
+    const double colTerm = TruncTerm(dx * dx * static_cast<double>(f.kx));
+    // Left to right, the whole-number terms added last.
+    const std::int32_t distSq =
+        TruncToInt32(row.dy * dx * f.crossScale * f.sinAngle * f.twiceCosAngle + (colTerm + row.rowTerm));
+    if (distSq <= f.innerSq) {
+        dst[x] = src[x];
+    } else if (distSq <= f.outerSq) {
+        // Only reached with bandPx > 0: innerSq equals outerSq otherwise.
+        const double q = (std::sqrt(static_cast<double>(distSq)) - f.coreRadius) / f.bandPx;
+        dst[x] = BlendIrisPixel(dst[x], src[x], static_cast<float>(q), static_cast<float>(1.0 - q));
+    }
+}
+
+// Columns colMin to colMax of one row; dst and src point at the row's first word.
+using IrisPixelRowFn = void (*)(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src);
+
+void IrisPixelRowReference(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src);
+
+#if defined(__SSE2__)
+// The same words, two pixels at a time in SSE2.
+void IrisPixelRowSse2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src);
+
+// Four pixels at a time in AVX2, for processors that have it (no fused
+// multiply-add: every product and sum is rounded on its own, as in the reference).
+bool IrisPixelRowAvx2Runs();
+void IrisPixelRowAvx2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src);
+#endif

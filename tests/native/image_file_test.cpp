@@ -1,0 +1,350 @@
+// Our media-file readers on files written by ImageMagick, on damaged and
+// hostile files, and the control-image layout they deliver.
+
+#include "image_file.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "test_frames.h"
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes ReadSample(const std::string& name) {
+    std::ifstream file(std::string(IMAGE_SAMPLE_DIR) + "/" + name, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+std::uint32_t Get32(const Bytes& b, std::size_t at) {
+    std::uint32_t v;
+    std::memcpy(&v, b.data() + at, 4);
+    return v;
+}
+void Put32(Bytes& b, std::size_t at, std::uint32_t v) { std::memcpy(b.data() + at, &v, 4); }
+void Put16(Bytes& b, std::size_t at, std::uint16_t v) { std::memcpy(b.data() + at, &v, 2); }
+
+// Blue, green, red of delivered pixel (x, y), y counted from the top as the
+// reference is, whatever the depth.
+struct Rgb {
+    int blue, green, red;
+};
+Rgb DeliveredPixel(const DecodedImage& image, int x, int yFromTop) {
+    const std::size_t row = static_cast<std::size_t>(image.height - 1 - yFromTop);
+    const std::uint8_t* p = image.pixels.data() + (row * image.width + x) * (image.bitsPerPixel / 8);
+    switch (image.bitsPerPixel) {
+        case 8: {
+            const std::uint8_t* entry = image.palette.data() + 4 * p[0];
+            return {entry[0], entry[1], entry[2]};
+        }
+        case 16: {
+            const int word = p[0] | p[1] << 8;
+            return {(word & 0x1F) << 3, ((word >> 5) & 0x1F) << 3, ((word >> 10) & 0x1F) << 3};
+        }
+        default: return {p[0], p[1], p[2]};
+    }
+}
+
+struct SampleCase {
+    const char* file;
+    int bitsPerPixel;  // as delivered
+    int tolerance;     // per channel, against convert's own decoding
+};
+
+class ImageSampleTest : public ::testing::TestWithParam<SampleCase> {};
+
+TEST_P(ImageSampleTest, ReadsWhatConvertWrote) {
+    const SampleCase& c = GetParam();
+    const Bytes file = ReadSample(c.file);
+    const Bytes reference = ReadSample(std::string(c.file) + ".rgba");
+    ASSERT_FALSE(file.empty()) << c.file;
+    DecodedImage image;
+    std::string error;
+    ASSERT_TRUE(ReadImageFile(file.data(), file.size(), image, error)) << error;
+    EXPECT_EQ(image.bitsPerPixel, c.bitsPerPixel);
+    ASSERT_EQ(reference.size(), static_cast<std::size_t>(image.width) * image.height * 4);
+    ASSERT_EQ(image.pixels.size(), static_cast<std::size_t>(image.width) * image.height * (c.bitsPerPixel / 8));
+    // 16-bit pixels hold 5 bits per channel: compare them with the reference's top 5.
+    const int drop = c.bitsPerPixel == 16 ? 3 : 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            const Rgb got = DeliveredPixel(image, x, y);
+            const std::uint8_t* want = reference.data() + (static_cast<std::size_t>(y) * image.width + x) * 4;
+            const int expected[3] = {want[2] >> drop << drop, want[1] >> drop << drop, want[0] >> drop << drop};
+            const int actual[3] = {got.blue, got.green, got.red};
+            for (int ch = 0; ch < 3; ++ch)
+                ASSERT_LE(std::abs(actual[ch] - expected[ch]), c.tolerance)
+                    << c.file << " pixel (" << x << ", " << y << " from the top) channel " << ch << ": got "
+                    << actual[ch] << ", convert read " << expected[ch];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ImageSampleTest,
+    ::testing::Values(SampleCase{"b1.bmp", 32, 0}, SampleCase{"b4.bmp", 32, 0}, SampleCase{"b8.bmp", 8, 0},
+                      SampleCase{"b8grey.bmp", 8, 0}, SampleCase{"b16v5.bmp", 16, 0},
+                      SampleCase{"b565.bmp", 32, 4}, SampleCase{"b24.bmp", 24, 0}, SampleCase{"b24even.bmp", 24, 0},
+                      SampleCase{"b24v5.bmp", 24, 0}, SampleCase{"b32.bmp", 32, 0}, SampleCase{"b32v5.bmp", 32, 0},
+                      SampleCase{"image.png", 32, 0}, SampleCase{"image.jpg", 32, 12},
+                      SampleCase{"image.gif", 32, 0}, SampleCase{"image.tga", 32, 0},
+                      SampleCase{"image.pgm", 32, 0}, SampleCase{"image.ppm", 32, 0}));
+
+// A bottom-up file turned top-down: height negated, rows reversed.
+Bytes TopDown(const Bytes& file, std::size_t rowBytes) {
+    Bytes turned = file;
+    const std::uint32_t offset = Get32(file, 10);
+    const std::int32_t height = static_cast<std::int32_t>(Get32(file, 22));
+    Put32(turned, 22, static_cast<std::uint32_t>(-height));
+    for (std::int32_t y = 0; y < height; ++y)
+        std::copy_n(file.begin() + offset + y * rowBytes, rowBytes, turned.begin() + offset + (height - 1 - y) * rowBytes);
+    return turned;
+}
+
+TEST(BmpReaderTest, TopDownFilesAreDeliveredBottomRowFirst) {
+    struct {
+        const char* file;
+        std::size_t rowBytes;
+    } cases[] = {{"b24.bmp", 64}, {"b8.bmp", 24}, {"b4.bmp", 12}};
+    for (const auto& c : cases) {
+        const Bytes file = ReadSample(c.file);
+        DecodedImage bottomUp, topDown;
+        std::string error;
+        ASSERT_TRUE(ReadBmp(file.data(), file.size(), bottomUp, error)) << error;
+        const Bytes turned = TopDown(file, c.rowBytes);
+        ASSERT_TRUE(ReadBmp(turned.data(), turned.size(), topDown, error)) << c.file << ": " << error;
+        EXPECT_EQ(topDown.height, bottomUp.height);
+        EXPECT_TRUE(topDown.pixels == bottomUp.pixels) << c.file;
+    }
+}
+
+TEST(BmpReaderTest, ReadsUncompressedSixteenBitsAsFiveFiveFive) {
+    Bytes file = ReadSample("b16v5.bmp");  // bit fields 5-5-5
+    DecodedImage fields, plain;
+    std::string error;
+    ASSERT_TRUE(ReadBmp(file.data(), file.size(), fields, error)) << error;
+    Put32(file, 30, 0);  // the same pixels, uncompressed
+    ASSERT_TRUE(ReadBmp(file.data(), file.size(), plain, error)) << error;
+    EXPECT_EQ(plain.bitsPerPixel, 16);
+    EXPECT_TRUE(plain.pixels == fields.pixels);
+}
+
+TEST(BmpReaderTest, EightBitsWithZeroColoursUsedHaveAFullPalette) {
+    Bytes file = ReadSample("b8.bmp");  // 256 entries
+    Put32(file, 46, 0);
+    DecodedImage image;
+    std::string error;
+    ASSERT_TRUE(ReadBmp(file.data(), file.size(), image, error)) << error;
+    EXPECT_EQ(image.palette.size(), 256u * 4);
+}
+
+struct HostileCase {
+    const char* what;
+    const char* file;
+    std::size_t offset;  // where the hostile value goes
+    int width;           // 2 or 4 bytes
+    std::uint32_t value;
+};
+
+class HostileBmpTest : public ::testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileBmpTest, IsRefused) {
+    const HostileCase& c = GetParam();
+    Bytes file = ReadSample(c.file);
+    ASSERT_GT(file.size(), c.offset + c.width);
+    if (c.width == 2) Put16(file, c.offset, static_cast<std::uint16_t>(c.value));
+    else Put32(file, c.offset, c.value);
+    // Exactly the file's bytes, so that any read beyond them fails under ASan.
+    const Bytes exact(file);
+    DecodedImage image;
+    std::string error;
+    EXPECT_FALSE(ReadImageFile(exact.data(), exact.size(), image, error)) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Headers, HostileBmpTest,
+    ::testing::Values(HostileCase{"huge width", "b24.bmp", 18, 4, 0x7FFFFFFF},
+                      HostileCase{"zero width", "b24.bmp", 18, 4, 0},
+                      HostileCase{"negative width", "b24.bmp", 18, 4, 0xFFFFFFF0},
+                      HostileCase{"zero height", "b24.bmp", 22, 4, 0},
+                      HostileCase{"most negative height", "b24.bmp", 22, 4, 0x80000000},
+                      HostileCase{"sides within the limit, area beyond", "b24.bmp", 18, 4, 0x10000},
+                      HostileCase{"height past the pixel data", "b24.bmp", 22, 4, 14},
+                      HostileCase{"pixel data offset past the end", "b24.bmp", 10, 4, 0xFFFFFFF0},
+                      HostileCase{"header size past the end", "b24.bmp", 14, 4, 0xFFFFFFFF},
+                      HostileCase{"unknown header size", "b24.bmp", 14, 4, 41},
+                      HostileCase{"zero bits per pixel", "b24.bmp", 28, 2, 0},
+                      HostileCase{"2 bits per pixel", "b8.bmp", 28, 2, 2},
+                      HostileCase{"64 bits per pixel", "b24.bmp", 28, 2, 64},
+                      HostileCase{"two planes", "b24.bmp", 26, 2, 2},
+                      HostileCase{"JPEG compression", "b24.bmp", 30, 4, 4},
+                      HostileCase{"bit fields on 24 bits", "b24.bmp", 30, 4, 3},
+                      HostileCase{"more colours than 8 bits hold", "b8.bmp", 46, 4, 257},
+                      HostileCase{"palette past the end", "b8.bmp", 46, 4, 0xFFFFFFFF},
+                      HostileCase{"bit-field mask with a gap", "b16v5.bmp", 54, 4, 0x7C01}));
+
+TEST(BmpReaderTest, RefusesRunLengthCompression) {
+    const Bytes file = ReadSample("rle8.bmp");
+    DecodedImage image;
+    std::string error;
+    EXPECT_FALSE(ReadImageFile(file.data(), file.size(), image, error));
+}
+
+TEST(BmpReaderTest, RefusesEveryTruncation) {
+    for (const char* name : {"b1.bmp", "b4.bmp", "b8.bmp", "b16v5.bmp", "b24.bmp", "b32v5.bmp"}) {
+        const Bytes file = ReadSample(name);
+        for (std::size_t length = 0; length < file.size(); ++length) {
+            const Bytes cut(file.begin(), file.begin() + length);
+            DecodedImage image;
+            std::string error;
+            EXPECT_FALSE(ReadImageFile(cut.data(), cut.size(), image, error)) << name << " cut to " << length;
+        }
+    }
+}
+
+// Damaged files of every type: truncated, and with bytes overwritten at random.
+// Whatever is accepted must be whole; nothing may be read outside the bytes
+// (the sanitizer build checks that).
+TEST(ImageFileTest, SurvivesDamagedFiles) {
+    std::uint64_t seed = 99;
+    for (const char* name : {"b8.bmp", "b16v5.bmp", "b24.bmp", "b32v5.bmp", "image.png", "image.jpg", "image.gif",
+                             "image.tga", "image.pgm", "image.ppm"}) {
+        const Bytes file = ReadSample(name);
+        ASSERT_FALSE(file.empty()) << name;
+        for (int trial = 0; trial < 1000; ++trial) {
+            Bytes damaged = file;
+            if (trial % 3 == 0) {
+                damaged.resize(NextRandom(seed) % file.size());
+            } else {
+                const int hits = 1 + static_cast<int>(NextRandom(seed) % 4);
+                for (int h = 0; h < hits; ++h)
+                    damaged[NextRandom(seed) % damaged.size()] = static_cast<std::uint8_t>(NextRandom(seed));
+            }
+            const Bytes exact(damaged);
+            DecodedImage image;
+            std::string error;
+            if (!ReadImageFile(exact.data(), exact.size(), image, error)) continue;
+            ASSERT_TRUE(ImageSizeAllowed(image.width, image.height)) << name;
+            ASSERT_EQ(image.pixels.size(),
+                      static_cast<std::size_t>(image.width) * image.height * (image.bitsPerPixel / 8));
+        }
+    }
+}
+
+TEST(ImageFileTest, RefusesAPngClaimingAHugeSize) {
+    Bytes file = ReadSample("image.png");
+    // The IHDR chunk's width and height, big-endian, at bytes 16 and 20.
+    for (int b = 0; b < 4; ++b) file[16 + b] = file[20 + b] = b == 1 ? 0x01 : 0x00;  // 65536 x 65536
+    DecodedImage image;
+    std::string error;
+    EXPECT_FALSE(ReadImageFile(file.data(), file.size(), image, error));
+}
+
+// Two files this version of stb would read outside its buffers for.
+TEST(ImageFileTest, RefusesAJpegHuffmanTableOfMoreThan256Symbols) {
+    Bytes file = ReadSample("image.jpg");
+    std::size_t table = 0;
+    for (std::size_t i = 2; i + 1 < file.size() && table == 0; ++i)
+        if (file[i] == 0xFF && file[i + 1] == 0xC4) table = i + 5;  // behind marker, length, class
+    ASSERT_NE(table, 0u);
+    for (int i = 0; i < 16; ++i) file[table + i] = 0xFF;
+    DecodedImage image;
+    std::string error;
+    EXPECT_FALSE(ReadImageFile(file.data(), file.size(), image, error));
+}
+
+TEST(ImageFileTest, RefusesSixteenBitPgm) {
+    const std::string header = "P5\n# a comment\n2 2\n65535\n";
+    Bytes file(header.begin(), header.end());
+    file.resize(file.size() + 8, 0x80);
+    DecodedImage image;
+    std::string error;
+    EXPECT_FALSE(ReadImageFile(file.data(), file.size(), image, error));
+    const std::string eightBits = "P5\n# a comment\n2 2\n255\n";
+    Bytes same(eightBits.begin(), eightBits.end());
+    same.resize(same.size() + 4, 0x80);
+    EXPECT_TRUE(ReadImageFile(same.data(), same.size(), image, error)) << error;
+}
+
+TEST(ImageFileTest, RefusesWhatIsNoImage) {
+    const std::string text = "just some text, not a picture";
+    DecodedImage image;
+    std::string error;
+    EXPECT_FALSE(ReadImageFile(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), image, error));
+    EXPECT_FALSE(ReadImageFile(nullptr, 0, image, error));
+}
+
+struct LayoutCase {
+    const char* file;
+    std::uint32_t colours;
+    std::size_t pixelStart;
+};
+
+class ControlLayoutTest : public ::testing::TestWithParam<LayoutCase> {};
+
+TEST_P(ControlLayoutTest, HeaderPaletteAndRowsWithoutFiller) {
+    const LayoutCase& c = GetParam();
+    const Bytes file = ReadSample(c.file);
+    DecodedImage image;
+    std::string error;
+    ASSERT_TRUE(ReadImageFile(file.data(), file.size(), image, error)) << error;
+    const std::size_t blockBytes = static_cast<std::size_t>(image.width) * image.height * 4 + 1120;
+    Bytes block(blockBytes, 0xEE);
+    ASSERT_TRUE(WriteControlImage(image, block.data(), block.size()));
+    EXPECT_EQ(Get32(block, 0), 40u);
+    EXPECT_EQ(static_cast<std::int32_t>(Get32(block, 4)), image.width);
+    EXPECT_EQ(static_cast<std::int32_t>(Get32(block, 8)), image.height);
+    EXPECT_EQ(block[14] | block[15] << 8, image.bitsPerPixel);
+    EXPECT_EQ(Get32(block, 16), 0u);
+    EXPECT_EQ(Get32(block, 32), c.colours);
+    EXPECT_EQ(40 + 4 * c.colours, c.pixelStart);
+    EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), block.begin() + c.pixelStart));
+    EXPECT_EQ(block[c.pixelStart + image.pixels.size()], 0xEE) << "nothing written behind the rows";
+    // A block one byte short of the image is refused whole.
+    Bytes shortBlock(c.pixelStart + image.pixels.size() - 1);
+    EXPECT_FALSE(WriteControlImage(image, shortBlock.data(), shortBlock.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Depths, ControlLayoutTest,
+                         ::testing::Values(LayoutCase{"b8.bmp", 256, 1064}, LayoutCase{"b4.bmp", 0, 40},
+                                           LayoutCase{"b16v5.bmp", 0, 40}, LayoutCase{"b24.bmp", 0, 40},
+                                           LayoutCase{"b32.bmp", 0, 40}, LayoutCase{"image.png", 0, 40}));
+
+TEST(ControlLayoutTest, SixteenColourEightBitImageHasRowsAtByte104) {
+    Bytes file = ReadSample("b8.bmp");
+    // The same file with a 16-entry palette: every index is below 16 after the mask.
+    Put32(file, 46, 16);
+    const std::uint32_t offset = Get32(file, 10);
+    for (std::size_t i = offset; i < file.size(); ++i) file[i] &= 0x0F;
+    DecodedImage image;
+    std::string error;
+    ASSERT_TRUE(ReadBmp(file.data(), file.size(), image, error)) << error;
+    Bytes block(static_cast<std::size_t>(image.width) * image.height * 4 + 1120);
+    ASSERT_TRUE(WriteControlImage(image, block.data(), block.size()));
+    EXPECT_EQ(Get32(block, 32), 16u);
+    EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), block.begin() + 104));
+}
+
+TEST(ImageFileTest, FilterIsPairsEndedByAnEmptyText) {
+    ASSERT_LE(kImageFilesFilterBytes, 300u);
+    std::vector<std::string> texts;
+    std::size_t at = 0;
+    while (at < kImageFilesFilterBytes && kImageFilesFilter[at] != '\0') {
+        texts.emplace_back(kImageFilesFilter + at);
+        at += texts.back().size() + 1;
+    }
+    EXPECT_EQ(at + 1, kImageFilesFilterBytes) << "one empty text ends the list";
+    ASSERT_EQ(texts.size() % 2, 0u);
+    EXPECT_NE(texts[1].find("*.bmp"), std::string::npos);
+    EXPECT_NE(texts[1].find("*.png"), std::string::npos);
+}
+
+}  // namespace
