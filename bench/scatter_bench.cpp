@@ -30,23 +30,13 @@ KERNEL_BENCHMARK(DissolveYU10);
 // where the processor has them. Both kinds of frame hold columns words a row.
 namespace {
 
-template <void (*Row)(std::uint32_t*, const std::uint32_t*, std::int32_t, std::int32_t)>
-void DissolveRows(benchmark::State& state, FrameSize size, Residency residency) {
-    RunAgainstBound(state, size, residency, [size](Pixel32* in, const Pixel32* out) {
-        for (std::int32_t y = 0; y < size.rows; ++y) {
-            const std::size_t row = static_cast<std::size_t>(y) * size.columns;
-            Row(in + row, out + row, size.columns, (y & 1) ? kOddThreshold : kEvenThreshold);
-        }
-    });
-}
-
 void Dissolve32Sse2(benchmark::State& state, FrameSize size, Residency residency) {
-    DissolveRows<DissolveRow32Sse2>(state, size, residency);
+    RunRowsAgainstBound(state, size, residency, DissolveRow32Sse2, kEvenThreshold, kOddThreshold);
 }
 KERNEL_BENCHMARK(Dissolve32Sse2);
 
 void DissolveYU10Sse2(benchmark::State& state, FrameSize size, Residency residency) {
-    DissolveRows<DissolveRowYU10Sse2>(state, size, residency);
+    RunRowsAgainstBound(state, size, residency, DissolveRowYU10Sse2, kEvenThreshold, kOddThreshold);
 }
 KERNEL_BENCHMARK(DissolveYU10Sse2);
 
