@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The main job: sets up, builds, and renders the transitions between the two
-# bundled sample pictures into PNG frames under build/out/.
+# The main job: sets up, builds, and renders every transition between the two
+# bundled sample pictures into build/out/<plug-in>/: PNG frames, a contact
+# sheet and the plug-in's icon, and an animated GIF when ffmpeg is installed.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
@@ -9,10 +10,22 @@ bash "$ROOT/scripts/build.sh" >/dev/null
 FRAMES="${FRAMES:-10}"
 OUT="$ROOT/build/out"
 mkdir -p "$OUT"
-for plugin in mixfade; do
+for plugin in iris greymatte glowfade mixfade scatter; do
+    # What each transition is shown with beyond its defaults.
+    case "$plugin" in
+    # From all In (threshold 255) to all Out (0), the brightest In pixels holding out longest.
+    scatter) extra=(--key "Threshold=0:255,1000:0") ;;
+    # Opening from left of the middle with a soft edge, turned and flattened on the way.
+    iris) extra=(--key "Radius=0:0,1000:60" --key "Blend=0:0,300:8,1000:8" --key "Eccentricity=0:40,1000:0"
+                 --key "Angle=0:30,1000:0") ;;
+    *) extra=() ;;
+    esac
+    # Under Wine the preview host finds the system's ffmpeg in /usr/bin or /usr/local/bin.
+    if [ -x /usr/bin/ffmpeg ] || [ -x /usr/local/bin/ffmpeg ]; then extra+=(--movie "$OUT/$plugin/$plugin.gif"); fi
     echo "== $plugin"
-    wine "$WIN_BUILD/bin/preview.exe" render "$WIN_BUILD/bin/$plugin.tra" \
-        --in "$ROOT/samples/in.png" --out "$ROOT/samples/out.png" \
-        --frames "$FRAMES" --output "$OUT/$plugin"
+    mkdir -p "$OUT/$plugin"
+    "$ROOT/scripts/preview" describe "$plugin" --icon "$OUT/$plugin/icon.png" >/dev/null
+    "$ROOT/scripts/preview" render "$plugin" --in "$ROOT/samples/in.png" --out "$ROOT/samples/out.png" \
+        --frames "$FRAMES" --output "$OUT/$plugin" "${extra[@]}"
 done
-echo "frames are in $OUT"
+echo "frames and contact sheets are in $OUT"

@@ -22,9 +22,20 @@ std::string ProgramDirectory() {
 }
 
 PluginLibrary::PluginLibrary(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        error_ = "cannot find the plug-in " + path + ": no such file";
+        return;
+    }
     module_ = LoadLibraryA(path.c_str());
     if (module_ == nullptr) {
-        error_ = "cannot load " + path + " (Windows error " + std::to_string(GetLastError()) + ")";
+        const DWORD code = GetLastError();
+        if (code == ERROR_BAD_EXE_FORMAT || code == ERROR_INVALID_DLL || code == ERROR_DLL_INIT_FAILED)
+            error_ = path + " is not a transition plug-in: it is not a 32-bit Windows library";
+        else if (code == ERROR_MOD_NOT_FOUND)
+            error_ = "cannot load " + path + ": a library it needs is missing";
+        else
+            error_ = "cannot load " + path + " (Windows error " + std::to_string(code) + ")";
         return;
     }
     entryPoint_ = ProcAs<EntryPointFn>(module_, "ENTRYPOINT");
@@ -45,6 +56,7 @@ CallbackLibrary::CallbackLibrary(const std::string& hostDir) {
     set_ = ProcAs<HostSetCallbackFn>(module_, kHostSetCallbackName);
     restoreDefaults_ = ProcAs<HostRestoreDefaultsFn>(module_, kHostRestoreDefaultsName);
     setEditorKeys_ = ProcAs<HostSetEditorKeysFn>(module_, kHostSetEditorKeysName);
+    find_ = ProcAs<GetCallBackProcAddressFn>(module_, "GetCallBackProcAddress");
 }
 
 CallbackLibrary::~CallbackLibrary() {
@@ -73,6 +85,8 @@ void CallbackLibrary::SetEditorKeys(const char* paramName, const std::vector<Edi
     }
     setEditorKeys_(paramName, static_cast<std::int32_t>(keys.size()), times.data(), values.data());
 }
+
+void* CallbackLibrary::Find(const char* name) const { return find_ != nullptr ? find_(name) : nullptr; }
 
 TransitionRecord MakeCallRecord(const char* hostDir) {
     TransitionRecord record;

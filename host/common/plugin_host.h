@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "host_callbacks.h"
+#include "key_list.h"
 #include "transition_record.h"
 
 using EntryPointFn = std::int32_t(__stdcall*)(std::int32_t reserved, std::int32_t message,
@@ -36,12 +38,6 @@ private:
     std::string error_;
 };
 
-// One key of a parameter as our key-frame editor is to write it.
-struct EditorKey {
-    std::int32_t time;  // thousandths of the transition
-    double value;       // written as a float or an int32, as the parameter's flag word has it
-};
-
 // Our "callback.dll" in hostDir, through which this program answers the
 // plug-in's callbacks. The plug-in loads the same file, so both share its table.
 // At load it offers only our key-frame editor as "SetParamsDialog"
@@ -63,12 +59,15 @@ public:
     // The keys the editor writes for every parameter of this name from now on;
     // an empty list gives the parameter its default keys (0, start) and (1000, end) again.
     void SetEditorKeys(const char* paramName, const std::vector<EditorKey>& keys) const;
+    // What the library hands a plug-in under name, or NULL.
+    void* Find(const char* name) const;
 
 private:
     HMODULE module_ = nullptr;
     void (*set_)(const char*, void*) = nullptr;
     void (*restoreDefaults_)() = nullptr;
     void (*setEditorKeys_)(const char*, std::int32_t, const std::int32_t*, const double*) = nullptr;
+    GetCallBackProcAddressFn find_ = nullptr;
 };
 
 // A call record that is all zero but for hostDir and sourceCount 2.

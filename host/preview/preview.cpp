@@ -1,173 +1,388 @@
 // The preview host: drives a transition plug-in through its ENTRYPOINT the way
 // the editor does, and writes what it renders as PNG files.
-//
-//   preview describe PLUGIN.tra [--icon FILE.png]
-//   preview render PLUGIN.tra --in A.png --out B.png --output DIR
-//           [--frames N] [--interlaced even-first|odd-first]
 
 #include <windows.h>
 
+#include <io.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "contact_sheet.h"
+#include "key_list.h"
+#include "movie.h"
+#include "output_file.h"
 #include "picture.h"
-#include "plugin_host.h"
+#include "session.h"
+#include "sources.h"
 
 namespace {
 
-std::atomic<bool> abortRequested{false};
+constexpr int kExitError = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitStopped = 130;  // as a shell reports a program ended by Ctrl-C
+
+constexpr char kUsage[] =
+    "usage: preview describe PLUGIN.tra [--icon FILE.png]\n"
+    "       preview setup PLUGIN.tra --settings FILE [--key NAME=TIME:VALUE,...]...\n"
+    "               [--source in|out] [--direction black-to-white|white-to-black]\n"
+    "               [--edge feathered|hard] [--control PICTURE]\n"
+    "       preview render PLUGIN.tra --in PICTURE --out PICTURE --output DIR\n"
+    "               [--frames N] [--interlaced top-first|bottom-first]\n"
+    "               [--settings FILE | --key ... | --source ... --direction ... --edge ... --control ...]\n"
+    "               [--size WIDTHxHEIGHT] [--fit scale|refuse] [--sheet-columns N]\n"
+    "               [--movie FILE.mp4|FILE.gif] [--fps N]\n"
+    "A PICTURE may be a numbered sequence such as shots\\in_%03d.png.\n";
+
+constexpr int kMaxFrames = 100000;
+
+// ---------------------------------------------------------------- messages
+
+int Fail(const std::string& message) {
+    std::fprintf(stderr, "preview: %s\n", message.c_str());
+    return kExitError;
+}
+
+// ---------------------------------------------------------------- progress and Ctrl-C
+
+std::atomic<bool> stopRequested{false};
+bool showProgress = false;
 int currentFrame = 0;
 int frameCount = 0;
 
-std::int32_t __stdcall ShowProgress(std::int32_t current, std::int32_t total) {
+std::int32_t HOST_CALL ShowProgress(std::int32_t current, std::int32_t total) {
     // Redraw only when the bar grows, so a tall frame does not flood the console.
     static int lastCells = -1;
-    const int cells = total > 0 ? static_cast<int>(40LL * current / total) : 40;
-    if (cells != lastCells || current <= 1) {
+    if (!showProgress) return 0;
+    const int cells = total > 0 ? static_cast<int>(std::clamp<long long>(40LL * current / total, 0, 40)) : 40;
+    if (cells != lastCells) {
         lastCells = cells;
-        std::fprintf(stderr, "\rframe %d/%d [%-40.*s] row %d/%d ", currentFrame + 1, frameCount, cells,
-                     "########################################", current, total);
+        std::fprintf(stderr, "\rframe %d/%d [%-40.*s]", currentFrame + 1, frameCount, cells,
+                     "########################################");
         std::fflush(stderr);
     }
     return 0;
 }
 
-std::int32_t __stdcall AskAbort() { return abortRequested.load() ? 1 : 0; }
+std::int32_t HOST_CALL AskStop() { return stopRequested.load() ? 1 : 0; }
 
 BOOL WINAPI OnConsoleBreak(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
-    abortRequested = true;
+    stopRequested = true;
     return TRUE;
 }
 
-int Fail(const std::string& message) {
-    std::fprintf(stderr, "preview: %s\n", message.c_str());
-    return 1;
+// The 32-bit frame header that the host hands along with every frame.
+BITMAPINFOHEADER FrameHeader(std::int32_t columns, std::int32_t rows) {
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof header;
+    header.biWidth = columns;
+    header.biHeight = rows;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = static_cast<DWORD>(columns) * rows * 4;
+    return header;
 }
 
-// Options after the plug-in path: "--name value" pairs.
-struct Options {
-    std::vector<std::pair<std::string, std::string>> values;
-    std::string Get(const char* name, const char* fallback = "") const {
-        for (const auto& [key, value] : values)
-            if (key == name) return value;
-        return fallback;
+// ---------------------------------------------------------------- output
+
+// dir and name joined with the separator that dir already uses.
+std::string InFolder(const std::string& directory, const std::string& name) {
+    const char separator = directory.find('/') != std::string::npos ? '/' : '\\';
+    if (directory.back() == '/' || directory.back() == '\\') return directory + name;
+    return directory + separator + name;
+}
+
+std::string FrameFileName(int frame, int digits) {
+    char name[32];
+    std::snprintf(name, sizeof name, "frame_%0*d.png", digits, frame);
+    return name;
+}
+
+// Frames and the sheet of an earlier render into the same folder would mix with
+// this one's; only files of those names are removed.
+void RemoveEarlierOutput(const std::filesystem::path& directory) {
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(directory, ignored)) {
+        const std::string name = entry.path().filename().string();
+        const bool frame = name.rfind("frame_", 0) == 0 &&
+                           (name.size() > 10 && name.compare(name.size() - 4, 4, ".png") == 0) &&
+                           std::all_of(name.begin() + 6, name.end() - 4, [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
+        if (frame || name == "contact_sheet.png") std::filesystem::remove(entry.path(), ignored);
     }
+}
+
+// ---------------------------------------------------------------- commands
+
+// What a setup offers: the key-frame parameters, read from the table the
+// plug-in hands the editor, or the dialog's options.
+void DescribeSetup(Session& session) {
+    switch (session.profile->settings) {
+    case SettingsKind::Keyframes: {
+        HGLOBAL settings = nullptr;
+        std::vector<EditorParameter> table;
+        std::string error;
+        if (!RunSetup(session, Options{}, settings, error, &table)) {
+            std::printf("setup: the key-frame editor (%s)\n", error.c_str());
+            return;
+        }
+        std::printf("setup: the key-frame editor, --key NAME=TIME:VALUE,... for\n");
+        for (const EditorParameter& p : table)
+            std::printf("  \"%s\": %s from %d to %d, by default %d at the start and %d at the end\n", p.name.c_str(),
+                        p.floatValues ? "a number" : "a whole number", p.minimum, p.maximum, p.startValue, p.endValue);
+        return;
+    }
+    case SettingsKind::LumaFade:
+        std::printf("setup: its own dialog, or --source in|out --direction black-to-white|white-to-black\n");
+        return;
+    case SettingsKind::Matte:
+        std::printf("setup: its own dialog, or --edge feathered|hard --direction black-to-white|white-to-black"
+                    " --control PICTURE\n");
+        return;
+    case SettingsKind::None: std::printf("setup: none, it keeps no settings\n"); return;
+    case SettingsKind::Unknown: std::printf("setup: unknown to the preview host\n"); return;
+    }
+}
+
+int Describe(Session& session, const Options& options) {
+    std::printf("name: %s\ndescription: %s\nicon: %s\n", session.name.c_str(), session.description.c_str(),
+                session.hasIcon ? "80x60" : "none");
+    DescribeSetup(session);
+    const std::string iconPath = options.Get("icon");
+    if (iconPath.empty()) return 0;
+    if (!session.hasIcon) return Fail(session.name + " has no icon to write to " + iconPath);
+    // The icon is 24-bit BGR, bottom row first: the same row order as a frame.
+    Frame icon(kIconWidth, kIconHeight);
+    const std::uint8_t* bgr = session.icon.data();
+    for (Pixel32& pixel : icon.pixels) {
+        pixel = 0xFF000000u | bgr[2] << 16 | bgr[1] << 8 | bgr[0];
+        bgr += 3;
+    }
+    std::string error;
+    if (!SaveFramePng(iconPath, icon, error)) return Fail(error);
+    std::printf("icon written to %s\n", iconPath.c_str());
+    return 0;
+}
+
+int Setup(Session& session, const Options& options) {
+    const std::string file = options.Get("settings");
+    if (file.empty()) return Fail("--settings FILE is required: the settings are saved there");
+    if (session.profile->settings == SettingsKind::None)
+        return Fail(session.name + " keeps no settings: there is nothing to set up");
+    HGLOBAL settings = nullptr;
+    std::string error;
+    if (!OptionsFitPlugin(session, options, error) || !RunSetup(session, options, settings, error)) return Fail(error);
+    if (settings == nullptr) return Fail(session.name + " made no settings: nothing was saved");
+    const Bytes block = ReadMovableBlock(settings);
+    if (!WriteWholeFile(file, block.data(), block.size(), error)) return Fail(error);
+    std::printf("settings of %s (%u bytes) saved to %s\n", session.name.c_str(), static_cast<unsigned>(block.size()),
+                file.c_str());
+    return 0;
+}
+
+// What a render needs, checked whole before anything is written.
+struct RenderPlan {
+    Source in, out;
+    std::string outputDir;
+    int sheetColumns = 5, fps = 10;
+    std::int32_t columns = 0, rows = 0;
+    std::uint32_t flags = 0;
+    std::string movie, ffmpeg;
 };
 
-bool ParseOptions(int argc, char** argv, int first, Options& options, std::string& error) {
-    for (int i = first; i < argc; i += 2) {
-        if (std::strncmp(argv[i], "--", 2) != 0 || i + 1 >= argc) {
-            error = std::string("expected --option value, got ") + argv[i];
+// The interlace flags for --interlaced top-first or bottom-first.
+bool InterlaceFlags(const Session& session, const std::string& order, std::int32_t rows, std::uint32_t& flags,
+                    std::string& error) {
+    flags = 0;
+    if (order.empty()) return true;
+    if (order != "top-first" && order != "bottom-first") {
+        error = "--interlaced takes top-first or bottom-first, not \"" + order + "\"";
+        return false;
+    }
+    // The top field holds the picture's top row. Frames are kept bottom row
+    // first, so the top row is the last in memory and its parity decides
+    // whether the top field is the even or the odd rows of the buffer.
+    const bool topRowIsEven = (rows - 1) % 2 == 0;
+    const bool evenFirst = (order == "top-first") == topRowIsEven;
+    // The plug-ins read the field-order flag differently: set it so that the named field comes first.
+    flags = TRF_INTERLACED | (evenFirst == session.profile->fieldOrderFlagMeansEvenFirst ? TRF_FIELD_ORDER : 0);
+    if (!session.profile->fieldsAtSeparateTimes)
+        Note(session.name + " draws both fields at one time: --interlaced changes nothing");
+    return true;
+}
+
+bool PlanRender(const Session& session, const Options& options, RenderPlan& plan, std::string& error) {
+    if (!OpenSource("in", "In", options, plan.in, error) || !OpenSource("out", "Out", options, plan.out, error))
+        return false;
+    plan.outputDir = options.Get("output");
+    if (plan.outputDir.empty()) {
+        error = "--output DIR is required";
+        return false;
+    }
+    // A sequence sets the length when --frames is not given.
+    int defaultFrames = 10;
+    if (plan.in.sequence || plan.out.sequence)
+        defaultFrames = std::min(plan.in.sequence ? SequenceLength(plan.in, kMaxFrames) : kMaxFrames,
+                                 plan.out.sequence ? SequenceLength(plan.out, kMaxFrames) : kMaxFrames);
+    if (!ParseCount(options, "frames", defaultFrames, 1, kMaxFrames, frameCount, error) ||
+        !ParseCount(options, "sheet-columns", 5, 1, 100, plan.sheetColumns, error) ||
+        !ParseCount(options, "fps", 10, 1, 120, plan.fps, error))
+        return false;
+    for (const Source* source : {&plan.in, &plan.out}) {
+        const int length = source->sequence ? SequenceLength(*source, frameCount) : frameCount;
+        if (length < frameCount) {
+            error = "the " + source->what + " sequence has no picture " + source->PathOf(length) + " for frame " +
+                    std::to_string(length + 1) + " of " + std::to_string(frameCount);
             return false;
         }
-        options.values.emplace_back(argv[i] + 2, argv[i + 1]);
+    }
+
+    const std::string fit = options.Get("fit", "scale");
+    if (fit != "scale" && fit != "refuse") {
+        error = "--fit takes scale or refuse, not \"" + fit + "\"";
+        return false;
+    }
+    if (options.Has("size") ? !ParseSize(options.Get("size"), plan.columns, plan.rows, error)
+                            : !ProbePicture(plan.in.PathOf(0), plan.columns, plan.rows, error))
+        return false;
+    if (plan.columns < 1 || plan.rows < 1) {
+        error = plan.in.PathOf(0) + " has no pixels";
+        return false;
+    }
+    if (static_cast<std::int64_t>(plan.columns) * plan.rows > std::int64_t{kMaxSide} * kMaxSide / 4) {
+        error = std::to_string(plan.columns) + "x" + std::to_string(plan.rows) + " frames are too large for the preview";
+        return false;
+    }
+    if (!CheckSource(plan.in, frameCount, plan.columns, plan.rows, fit == "scale", error) ||
+        !CheckSource(plan.out, frameCount, plan.columns, plan.rows, fit == "scale", error) ||
+        !InterlaceFlags(session, options.Get("interlaced"), plan.rows, plan.flags, error))
+        return false;
+
+    plan.movie = options.Get("movie");
+    if (!plan.movie.empty()) {
+        if (!IsMovieName(plan.movie)) {
+            error = "--movie " + plan.movie + ": the name must end in .mp4 or .gif";
+            return false;
+        }
+        plan.ffmpeg = FindFfmpeg();
+        if (plan.ffmpeg.empty()) {
+            error = "--movie needs ffmpeg, which is not installed; leave --movie out for the frames alone";
+            return false;
+        }
     }
     return true;
 }
 
-int Describe(const PluginLibrary& plugin, const Options& options) {
-    TransitionRecord record;
-    std::memset(&record, 0, sizeof record);
-    if (plugin.Call(TR_DESCRIBE, &record) != 0) return Fail("the plug-in could not describe itself");
-    const TransitionDescribeView& view = record.describe;
-    std::printf("name: %.19s\ndescription: %.299s\nicons: %u\n", view.name ? view.name : "",
-                view.description ? view.description : "", static_cast<unsigned>(view.iconCount));
-    const std::string iconPath = options.Get("icon");
-    if (!iconPath.empty() && view.iconCount > 0 && view.icons[0] != nullptr) {
-        // The icon is 24-bit BGR, bottom row first: the same row order as a frame.
-        Frame icon;
-        icon.columns = kIconWidth;
-        icon.rows = kIconHeight;
-        const auto* bgr = static_cast<const std::uint8_t*>(view.icons[0]);
-        for (int i = 0; i < kIconWidth * kIconHeight; ++i, bgr += 3)
-            icon.pixels.push_back(0xFF000000u | bgr[2] << 16 | bgr[1] << 8 | bgr[0]);
-        std::string error;
-        if (!SaveFramePng(iconPath, icon, error)) return Fail(error);
-        std::printf("icon written to %s\n", iconPath.c_str());
-    }
-    plugin.Call(TR_RELEASE, &record);
-    return 0;
-}
-
-int Render(const PluginLibrary& plugin, const Options& options) {
-    Frame in, out;
+int Render(Session& session, const Options& options) {
     std::string error;
-    if (!LoadFrame(options.Get("in"), in, error) || !LoadFrame(options.Get("out"), out, error)) return Fail(error);
-    if (in.columns != out.columns || in.rows != out.rows) {
-        std::fprintf(stderr, "preview: the Out picture is %dx%d, the In picture %dx%d: scaling Out to %dx%d\n",
-                     out.columns, out.rows, in.columns, in.rows, in.columns, in.rows);
-        out = ScaleFrame(out, in.columns, in.rows);
-    }
-    const std::string outputDir = options.Get("output");
-    if (outputDir.empty()) return Fail("--output DIR is required");
+    RenderPlan plan;
+    HGLOBAL settings = nullptr;
+    if (!PlanRender(session, options, plan, error) || !SettingsForRender(session, options, settings, error))
+        return Fail(error);
+
     std::error_code made;
-    std::filesystem::create_directories(outputDir, made);
-    if (made) return Fail("cannot create " + outputDir + ": " + made.message());
+    std::filesystem::create_directories(plan.outputDir, made);
+    if (made || !std::filesystem::is_directory(plan.outputDir, made))
+        return Fail("cannot make the output folder " + plan.outputDir + (made ? ": " + made.message() : ""));
+    RemoveEarlierOutput(plan.outputDir);
 
-    frameCount = std::atoi(options.Get("frames", "10").c_str());
-    if (frameCount < 1 || frameCount > 100000) return Fail("--frames must be from 1 to 100000");
-    std::uint32_t flags = 0;
-    const std::string interlaced = options.Get("interlaced");
-    if (interlaced == "even-first") flags = TRF_INTERLACED | TRF_FIELD_ORDER;
-    else if (interlaced == "odd-first") flags = TRF_INTERLACED;
-    else if (!interlaced.empty()) return Fail("--interlaced takes even-first or odd-first");
-
-    const std::string hostDir = ProgramDirectory();
-    CallbackLibrary callbacks(hostDir);
-    if (!callbacks.ok()) return Fail("callback.dll is missing beside the preview host in " + hostDir);
-    callbacks.Set("ProgressIndicate", CallbackAddress(&ShowProgress));
-    callbacks.Set("TestAbort", CallbackAddress(&AskAbort));
+    session.callbacks->Set(kProgressIndicateName, CallbackAddress(&ShowProgress));
+    session.callbacks->Set(kTestAbortName, CallbackAddress(&AskStop));
+    showProgress = _isatty(_fileno(stderr)) != 0;
     SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
 
-    MovableHandle settings = nullptr;
+    const BITMAPINFOHEADER header = FrameHeader(plan.columns, plan.rows);
+    const SheetLayout layout = PlanSheet(plan.columns, plan.rows, frameCount, plan.sheetColumns);
+    const int digits = std::max(3, static_cast<int>(std::to_string(frameCount - 1).size()));
     // The last frame is the end of the transition, so N frames span positions 0 to N - 1 of N - 1.
     const std::int32_t duration = frameCount > 1 ? frameCount - 1 : 1;
-    for (currentFrame = 0; currentFrame < frameCount && !abortRequested; ++currentFrame) {
-        Frame result = in;
-        TransitionRecord record = MakeCallRecord(hostDir.c_str());
+    std::vector<Frame> thumbnails;
+    std::vector<std::string> labels;
+    for (currentFrame = 0; currentFrame < frameCount && !stopRequested; ++currentFrame) {
+        Frame result, outFrame;
+        if (!LoadSourceFrame(plan.in, currentFrame, plan.columns, plan.rows, result, error) ||
+            !LoadSourceFrame(plan.out, currentFrame, plan.columns, plan.rows, outFrame, error))
+            return Fail(error);
+        TransitionRecord record = MakeCallRecord(session.hostDir.c_str());
         record.call.settings = settings;
         record.call.inImage = result.pixels.data();
-        record.call.outImage = out.pixels.data();
-        record.call.rows = in.rows;
-        record.call.columns = in.columns;
+        record.call.outImage = outFrame.pixels.data();
+        record.call.rows = plan.rows;
+        record.call.columns = plan.columns;
         record.call.position = currentFrame;
         record.call.duration = duration;
-        record.call.flags = flags;
-        const std::int32_t code = plugin.Call(TR_RENDER, &record);
-        settings = record.call.settings;
-        if (code != 0) return Fail("the plug-in failed to render frame " + std::to_string(currentFrame));
-        if (abortRequested) break;  // a stopped frame is only partly drawn: keep the finished ones
-        char name[32];
-        std::snprintf(name, sizeof name, "/frame_%03d.png", currentFrame);
-        if (!SaveFramePng(outputDir + name, result, error)) return Fail(error);
+        record.call.flags = plan.flags;
+        record.call.frameFormat = &header;
+        const std::int32_t code = session.plugin->Call(TR_RENDER, &record);
+        settings = static_cast<HGLOBAL>(record.call.settings);
+        if (code != 0)
+            return Fail(session.name + " answered the render of frame " + std::to_string(currentFrame) +
+                        " with the error code " + std::to_string(code));
+        if (stopRequested) break;  // a stopped frame is only partly drawn: keep the finished ones
+        if (!SaveFramePng(InFolder(plan.outputDir, FrameFileName(currentFrame, digits)), result, error))
+            return Fail(error);
+        thumbnails.push_back(ScaleFrame(result, layout.thumbColumns, layout.thumbRows));
+        labels.push_back(std::to_string(currentFrame) + "/" + std::to_string(duration));
     }
-    std::fprintf(stderr, "\n%s %d frames to %s\n", abortRequested ? "stopped after" : "rendered", currentFrame,
-                 outputDir.c_str());
-    return abortRequested ? 2 : 0;
+    if (showProgress) std::fprintf(stderr, "\n");
+    if (stopRequested) {
+        Note("stopped: " + std::to_string(currentFrame) + " whole frames of " + std::to_string(frameCount) +
+             " are in " + plan.outputDir + "; no contact sheet");
+        return kExitStopped;
+    }
+    const std::string sheetPath = InFolder(plan.outputDir, "contact_sheet.png");
+    if (!SaveFramePng(sheetPath, MakeContactSheet(layout, thumbnails, labels), error)) return Fail(error);
+    std::printf("rendered %d frames of %s to %s, contact sheet %s\n", frameCount, session.name.c_str(),
+                plan.outputDir.c_str(), sheetPath.c_str());
+    if (!plan.movie.empty()) {
+        const std::string pattern = InFolder(plan.outputDir, "frame_%0" + std::to_string(digits) + "d.png");
+        if (!MakeMovie(plan.ffmpeg, pattern, plan.movie, plan.fps, error)) return Fail(error);
+        std::printf("movie written to %s\n", plan.movie.c_str());
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A damaged library must fail to load with a message, not with a system dialog.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     if (argc < 3) {
-        std::fprintf(stderr,
-                     "usage: preview describe PLUGIN.tra [--icon FILE.png]\n"
-                     "       preview render PLUGIN.tra --in A.png --out B.png --output DIR\n"
-                     "               [--frames N] [--interlaced even-first|odd-first]\n");
-        return 2;
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
     }
     const std::string command = argv[1];
+    std::vector<std::string> allowed;
+    if (command == "describe") allowed = {"icon"};
+    else if (command == "setup") allowed = {"settings", "key", "source", "direction", "edge", "control"};
+    else if (command == "render")
+        allowed = {"in", "out", "output", "frames", "interlaced", "settings", "key", "source", "direction", "edge",
+                   "control", "size", "fit", "sheet-columns", "movie", "fps"};
+    else {
+        std::fprintf(stderr, "preview: unknown command \"%s\"\n%s", command.c_str(), kUsage);
+        return kExitUsage;
+    }
     Options options;
     std::string error;
-    if (!ParseOptions(argc, argv, 3, options, error)) return Fail(error);
-    PluginLibrary plugin(argv[2]);
-    if (!plugin.ok()) return Fail(plugin.error());
-    if (command == "describe") return Describe(plugin, options);
-    if (command == "render") return Render(plugin, options);
-    return Fail("unknown command " + command);
+    if (!ParseOptions(argc, argv, 3, allowed, options, error)) {
+        Note(error);
+        return kExitUsage;
+    }
+    // Key lists are checked as text before the plug-in is loaded.
+    for (const std::string& text : options.All("key")) {
+        KeyList list;
+        if (!ParseKeyList(text, list, error)) return Fail(error);
+    }
+    Session session;
+    if (!OpenPlugin(argv[2], session, error)) return Fail(error);
+    if (command == "describe") return Describe(session, options);
+    if (command == "setup") return Setup(session, options);
+    return Render(session, options);
 }

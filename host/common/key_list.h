@@ -1,0 +1,27 @@
+#pragma once
+// Key lists as a user types them for the key-frame editor stand-in:
+//   NAME=TIME:VALUE,TIME:VALUE,...
+// for example "Radius=0:0,500:30,1000:50". Times are thousandths of the
+// transition; a list holds at least two keys, its times increase strictly and
+// its last key is at 1000, which is what the plug-ins need to evaluate it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One key of a parameter as our key-frame editor is to write it.
+struct EditorKey {
+    std::int32_t time;  // thousandths of the transition
+    double value;       // written as a float or an int32, as the parameter's flag word has it
+};
+
+struct KeyList {
+    std::string name;  // as typed; matched by NormalisedParameterName
+    std::vector<EditorKey> keys;
+};
+
+// false with a message that quotes the text when it does not parse.
+bool ParseKeyList(const std::string& text, KeyList& list, std::string& error);
+
+// Letters and digits only, lower case: "Center, X" and "centerx" name the same parameter.
+std::string NormalisedParameterName(const std::string& name);

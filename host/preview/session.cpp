@@ -1,0 +1,191 @@
+#include "session.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "key_list.h"
+#include "output_file.h"
+#include "matte_settings.h"
+#include "settings.h"
+
+namespace {
+
+constexpr std::size_t kMaxSettingsFileBytes = 1 << 20;
+
+bool ReadSettingsFile(const Session& session, const std::string& file, HGLOBAL& settings, std::string& error) {
+    Bytes block;
+    if (!ReadWholeFile(file, kMaxSettingsFileBytes, block, error)) return false;
+    if (!CheckSettingsBlock(*session.profile, block, file, error)) return false;
+    settings = MakeMovableBlock(block);
+    if (settings == nullptr) error = "no memory for the settings block";
+    return settings != nullptr;
+}
+
+}  // namespace
+
+// Loads the plug-in and asks it to describe itself, as the host does first.
+bool OpenPlugin(const std::string& path, Session& session, std::string& error) {
+    // A bare file name would send Windows looking through its library path.
+    const bool bare = path.find_first_of("\\/:") == std::string::npos;
+    session.plugin = std::make_unique<PluginLibrary>(bare ? ".\\" + path : path);
+    if (!session.plugin->ok()) {
+        error = session.plugin->error();
+        return false;
+    }
+    char full[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(session.plugin->module(), full, sizeof full);
+    session.path = length > 0 && length < sizeof full ? std::string(full, length) : path;
+    TransitionRecord record;
+    std::memset(&record, 0, sizeof record);
+    const std::int32_t code = session.plugin->Call(TR_DESCRIBE, &record);
+    if (code != 0) {
+        error = path + " answered describe with the error code " + std::to_string(code);
+        return false;
+    }
+    const TransitionDescribeView& view = record.describe;
+    if (view.name == nullptr) {
+        error = path + " answered describe without a name";
+        return false;
+    }
+    session.name.assign(view.name, strnlen(view.name, kNameBlockBytes));
+    if (view.description) session.description.assign(view.description, strnlen(view.description, kDescriptionBlockBytes));
+    session.hasIcon = view.iconCount > 0 && view.icons[0] != nullptr;
+    if (session.hasIcon) {
+        const auto* bytes = static_cast<const std::uint8_t*>(view.icons[0]);
+        session.icon.assign(bytes, bytes + kIconPixelBytes);
+    }
+    // The describe blocks stay valid only until the next call: everything is copied now.
+    TransitionRecord release;
+    std::memset(&release, 0, sizeof release);
+    session.plugin->Call(TR_RELEASE, &release);
+    session.profile = &ProfileFor(session.name);
+
+    session.hostDir = ProgramDirectory();
+    session.callbacks = std::make_unique<CallbackLibrary>(session.hostDir);
+    if (!session.callbacks->ok()) {
+        error = "callback.dll is missing beside the preview host in " + session.hostDir;
+        return false;
+    }
+    session.callbacks->RestoreDefaults();
+    return true;
+}
+
+bool UnderWine() { return GetProcAddress(GetModuleHandleA("ntdll.dll"), "wine_get_version") != nullptr; }
+
+bool HasOwnDialog(const PluginProfile& profile) {
+    return profile.settings == SettingsKind::LumaFade || profile.settings == SettingsKind::Matte;
+}
+
+// Keys are for the plug-ins with the key-frame editor, the dialog choices for
+// those with their own dialog.
+bool OptionsFitPlugin(const Session& session, const Options& options, std::string& error) {
+    const SettingsKind kind = session.profile->settings;
+    if (options.Has("key") && kind != SettingsKind::Keyframes && kind != SettingsKind::Unknown) {
+        error = "--key is for the plug-ins with the key-frame editor; " + session.name +
+                (HasOwnDialog(*session.profile) ? " has its own dialog: use --source, --direction, --edge or --control"
+                                                : " keeps no settings");
+        return false;
+    }
+    if (ChoicesFrom(options).any() && !HasOwnDialog(*session.profile)) {
+        error = "--source, --direction, --edge and --control are for the plug-ins with their own dialogs, not " +
+                session.name;
+        return false;
+    }
+    return true;
+}
+
+bool RunSetup(Session& session, const Options& options, HGLOBAL& settings, std::string& error,
+              std::vector<EditorParameter>* table) {
+    const PluginProfile& profile = *session.profile;
+    const DialogChoices choices = ChoicesFrom(options);
+    const bool dialogPlugin = HasOwnDialog(profile);
+    if (dialogPlugin && choices.any()) {
+        Bytes block;
+        if (!BuildDialogSettings(profile, choices, session.path, block, error)) return false;
+        settings = MakeMovableBlock(block);
+        if (settings == nullptr) error = "no memory for the settings block";
+        return settings != nullptr;
+    }
+    if (dialogPlugin && UnderWine() && std::getenv("DISPLAY") == nullptr) {
+        error = "the setup dialog of " + session.name +
+                " needs a display: run it under xvfb-run or on a desktop, or give the choices as options";
+        return false;
+    }
+    KeyframeEditorRequest request;
+    for (const std::string& text : options.All("key")) {
+        KeyList list;
+        if (!ParseKeyList(text, list, error)) return false;
+        request.keys.push_back(list);
+    }
+    TransitionRecord record = MakeCallRecord(session.hostDir.c_str());
+    record.call.settings = settings;
+    std::int32_t code;
+    {
+        const KeyframeEditorFront editor(*session.callbacks, request);
+        if (!editor.ok()) {
+            error = "callback.dll beside the preview host has no key-frame editor";
+            return false;
+        }
+        code = session.plugin->Call(TR_SETUP, &record);
+    }
+    settings = static_cast<HGLOBAL>(record.call.settings);
+    if (code != 0) {
+        error = session.name + " answered setup with the error code " + std::to_string(code);
+        return false;
+    }
+    if (!request.error.empty()) {
+        error = request.error;
+        return false;
+    }
+    if (table != nullptr) *table = request.table;
+    if (!request.keys.empty() && !request.opened) {
+        error = "--key: " + session.name + " does not use the key-frame editor";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The settings from a saved file, or from the keys or dialog choices on the
+// command line, or none.
+bool SettingsFromOptions(Session& session, const Options& options, HGLOBAL& settings, std::string& error) {
+    const std::string file = options.Get("settings");
+    if (!file.empty()) {
+        if (options.Has("key") || ChoicesFrom(options).any()) {
+            error = "--settings cannot go with --key, --source, --direction, --edge or --control";
+            return false;
+        }
+        return ReadSettingsFile(session, file, settings, error);
+    }
+    if (options.Has("key") || ChoicesFrom(options).any()) return RunSetup(session, options, settings, error);
+    if (session.profile->settings == SettingsKind::Keyframes) {
+        Note("no --settings or --key: " + session.name + " runs from its start to its end values");
+        return RunSetup(session, options, settings, error);
+    }
+    return true;
+}
+
+// The matte renders nothing without its control image, and says nothing: the
+// preview host says it before the render.
+void NoteMissingControlImage(const Session& session, HGLOBAL settings) {
+    const Bytes block = ReadMovableBlock(settings);
+    if (session.profile->settings != SettingsKind::Matte || block.size() != sizeof(MatteSettings)) return;
+    MatteSettings matte;
+    std::memcpy(&matte, block.data(), sizeof matte);
+    char path[kControlPathBytes];
+    if (!CopyStoredPath(matte, path, sizeof path)) return;
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+        Note(std::string("the control image ") + path + " is missing: " + session.name +
+             " keeps the In picture in every frame");
+}
+
+}  // namespace
+
+bool SettingsForRender(Session& session, const Options& options, HGLOBAL& settings, std::string& error) {
+    if (!OptionsFitPlugin(session, options, error)) return false;
+    if (!SettingsFromOptions(session, options, settings, error)) return false;
+    if (settings != nullptr) NoteMissingControlImage(session, settings);
+    return true;
+}

@@ -1,0 +1,111 @@
+#include "sources.h"
+
+#include <cctype>
+
+namespace {
+
+// Exactly one %d or %0Nd conversion, and %% for a literal percent sign.
+bool IsSequencePattern(const std::string& text, bool& sequence, std::string& error) {
+    int conversions = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] != '%') continue;
+        if (i + 1 < text.size() && text[i + 1] == '%') {
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        if (j < text.size() && text[j] == '0') ++j;
+        while (j < text.size() && j - i < 4 && std::isdigit(static_cast<unsigned char>(text[j]))) ++j;
+        if (j >= text.size() || text[j] != 'd') {
+            error = "\"" + text + "\": a numbered sequence takes one %d or %0Nd, such as in_%03d.png";
+            return false;
+        }
+        ++conversions;
+        i = j;
+    }
+    if (conversions > 1) {
+        error = "\"" + text + "\": a numbered sequence takes one %d, not " + std::to_string(conversions);
+        return false;
+    }
+    sequence = conversions == 1;
+    return true;
+}
+
+bool FileExists(const std::string& path) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+}  // namespace
+
+bool OpenSource(const char* option, const char* what, const Options& options, Source& source, std::string& error) {
+    source.what = what;
+    source.pattern = options.Get(option);
+    if (source.pattern.empty()) {
+        error = std::string("--") + option + " PICTURE is required";
+        return false;
+    }
+    if (!IsSequencePattern(source.pattern, source.sequence, error)) return false;
+    if (source.sequence) {
+        source.first = 0;
+        if (!FileExists(source.PathOf(0))) source.first = 1;
+        if (!FileExists(source.PathOf(0))) {
+            source.first = 0;
+            error = "the " + source.what + " sequence " + source.pattern + " has no picture numbered 0 or 1 (" +
+                    source.PathOf(0) + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+int SequenceLength(const Source& source, int limit) {
+    int length = 0;
+    while (length < limit && FileExists(source.PathOf(length))) ++length;
+    return length;
+}
+
+bool CheckSource(const Source& source, int frames, std::int32_t columns, std::int32_t rows, bool scale,
+                 std::string& error) {
+    bool noted = false;
+    for (int k = 0; k < (source.sequence ? frames : 1); ++k) {
+        const std::string path = source.PathOf(k);
+        std::int32_t c = 0, r = 0;
+        if (!ProbePicture(path, c, r, error)) return false;
+        if (c == columns && r == rows) continue;
+        const std::string sizes = path + " is " + std::to_string(c) + "x" + std::to_string(r) + ", the frames " +
+                                  std::to_string(columns) + "x" + std::to_string(rows);
+        if (!scale) {
+            error = sizes + ": give pictures of one size, or --fit scale to scale them";
+            return false;
+        }
+        if (!noted) Note(sizes + ": scaling the " + source.what + (source.sequence ? " pictures" : " picture") +
+                         " to the frame size");
+        noted = true;
+    }
+    return true;
+}
+
+bool LoadSourceFrame(Source& source, int frame, std::int32_t columns, std::int32_t rows, Frame& picture,
+                     std::string& error) {
+    if (!source.sequence && !source.still.pixels.empty()) {
+        picture = source.still;
+        return true;
+    }
+    if (!LoadFrame(source.PathOf(frame), picture, error)) return false;
+    if (picture.columns != columns || picture.rows != rows) picture = ScaleFrame(picture, columns, rows);
+    if (!source.sequence) source.still = picture;
+    return true;
+}
+
+bool ParseSize(const std::string& text, std::int32_t& columns, std::int32_t& rows, std::string& error) {
+    int c = 0, r = 0;
+    char extra = 0;
+    if (std::sscanf(text.c_str(), "%dx%d%c", &c, &r, &extra) != 2 || c < 1 || r < 1 || c > kMaxSide || r > kMaxSide) {
+        error = "--size takes WIDTHxHEIGHT, both from 1 to " + std::to_string(kMaxSide) + ", not \"" + text + "\"";
+        return false;
+    }
+    columns = c;
+    rows = r;
+    return true;
+}

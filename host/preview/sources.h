@@ -1,0 +1,49 @@
+#pragma once
+// The pictures a render reads: a still picture or a numbered sequence for each
+// side, checked whole before anything is written.
+
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#include "options.h"
+#include "picture.h"
+
+constexpr std::int32_t kMaxSide = 16384;
+
+// A still picture, or a numbered sequence ("in_%03d.png") of which frame k of
+// the render uses number first + k.
+struct Source {
+    std::string what;     // "In" or "Out"
+    std::string pattern;  // the path as given
+    bool sequence = false;
+    int first = 0;
+    Frame still;  // the loaded still picture
+
+    std::string PathOf(int frame) const {
+        if (!sequence) return pattern;
+        char path[MAX_PATH * 2];
+        std::snprintf(path, sizeof path, pattern.c_str(), first + frame);
+        return path;
+    }
+};
+
+// Opens the source named by option (what: "In" or "Out"); false with a message.
+bool OpenSource(const char* option, const char* what, const Options& options, Source& source, std::string& error);
+
+// How many consecutive pictures the sequence holds, up to limit.
+int SequenceLength(const Source& source, int limit);
+
+// Checks every picture the render will read, before anything is written:
+// readable, and of the frame size, or scaled to it (with a message) when scale.
+bool CheckSource(const Source& source, int frames, std::int32_t columns, std::int32_t rows, bool scale,
+                 std::string& error);
+
+// The picture for frame, at the frame size.
+bool LoadSourceFrame(Source& source, int frame, std::int32_t columns, std::int32_t rows, Frame& picture,
+                     std::string& error);
+
+// "WIDTHxHEIGHT"; false with a message.
+bool ParseSize(const std::string& text, std::int32_t& columns, std::int32_t& rows, std::string& error);

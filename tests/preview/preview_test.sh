@@ -1,0 +1,490 @@
+#!/usr/bin/env bash
+# Runs the preview host as a user runs it, through its command line under
+# Wine, and checks what it writes and how it fails.
+#   preview_test.sh BIN_DIR SOURCE_DIR
+# Pictures are compared pixel by pixel through ImageMagick's raw RGBA output.
+set -u
+BIN="$1"
+SRC="$2"
+export WINEDEBUG=-all
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+IN="$SRC/samples/in.png"
+OUT="$SRC/samples/out.png"
+
+fail() {
+    echo "FAIL [$case_name]: $*"
+    failures=$((failures + 1))
+}
+
+# preview ARGS...: runs the host; sets status, and the files out.txt, err.txt.
+# Wine's services would keep a pipe open, so the output goes through files.
+preview() {
+    wine "$BIN/preview.exe" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null
+    status=$?
+    tr -d '\r' <"$work/stdout" >"$work/out.txt"
+    tr -d '\r' <"$work/stderr" >"$work/err.txt"
+}
+
+expect_status() {
+    [ "$status" -eq "$1" ] || fail "exit code $status, expected $1; stderr: $(cat "$work/err.txt")"
+}
+
+# expect_error TEXT: exit code 1 and one line on stderr that contains TEXT.
+expect_error() {
+    expect_status 1
+    local lines
+    lines=$(wc -l <"$work/err.txt")
+    [ "$lines" -eq 1 ] || fail "expected one line of error, got $lines: $(cat "$work/err.txt")"
+    grep -qF -- "$1" "$work/err.txt" || fail "error does not mention \"$1\": $(cat "$work/err.txt")"
+}
+
+# expect_no_output DIR: nothing was written there, not even a partial file.
+expect_no_output() {
+    if [ -e "$1" ]; then fail "$1 was made although the command failed"; fi
+    if find "$work" -name '*.part' | grep -q .; then fail "a partial file was left: $(find "$work" -name '*.part')"; fi
+}
+
+size_of() { identify -format '%w %h' "$1" 2>/dev/null; }
+
+# whole_png FILE: the file decodes to its last row.
+whole_png() { convert "$1" -depth 8 rgba:- >/dev/null 2>&1; }
+
+raw() { convert "$1" -depth 8 rgba:- 2>/dev/null; }
+
+# same_pixels A B: equal size and pixels; else says where they first differ.
+same_pixels() {
+    local sa sb
+    sa=$(size_of "$1")
+    sb=$(size_of "$2")
+    if [ -z "$sa" ] || [ "$sa" != "$sb" ]; then
+        fail "$1 is \"$sa\", $2 is \"$sb\""
+        return
+    fi
+    raw "$1" >"$work/a.rgba"
+    raw "$2" >"$work/b.rgba"
+    local first
+    first=$(cmp "$work/a.rgba" "$work/b.rgba" 2>/dev/null | sed -n 's/.*byte \([0-9]*\).*/\1/p')
+    [ -z "$first" ] && return
+    local width=${sa% *} pixel=$(((first - 1) / 4))
+    fail "$1 and $2 differ first at x $((pixel % width)) y $((pixel / width)) (from the top):" \
+        "$(od -An -tx1 -j $((pixel * 4)) -N4 "$work/a.rgba") vs $(od -An -tx1 -j $((pixel * 4)) -N4 "$work/b.rgba")"
+}
+
+# differ A B: the pictures are not the same.
+differ() {
+    raw "$1" >"$work/a.rgba"
+    raw "$2" >"$work/b.rgba"
+    if cmp -s "$work/a.rgba" "$work/b.rgba"; then fail "$1 and $2 are the same"; fi
+}
+
+# row_matches A B ROW WIDTH: picture row ROW (from the top) is the same in A and B.
+row_matches() {
+    raw "$1" >"$work/a.rgba"
+    raw "$2" >"$work/b.rgba"
+    cmp -s -n $(($4 * 4)) -i $(($3 * $4 * 4)) "$work/a.rgba" "$work/b.rgba"
+}
+
+# failing_renders WHAT PLUGIN ARGS... <TABLE: each line "case|expected error|more
+# arguments" is a render of PLUGIN with ARGS and the more arguments that must
+# fail with that error and write nothing.
+failing_renders() {
+    local what=$1 plugin=$2
+    shift 2
+    local common=("$@") name expected args
+    while IFS='|' read -r name expected args; do
+        case_name="$what: $name"
+        eval "preview render ${plugin@Q} ${common[*]@Q} --output ${work@Q}/never $args"
+        expect_error "$expected"
+        expect_no_output "$work/never"
+    done
+}
+
+frames_in() { find "$1" -name 'frame_*.png' | wc -l; }
+
+# The contact sheet's size for COUNT frames of WIDTH x HEIGHT, five to a row:
+# thumbnails at most 160 wide, 4 pixels apart, a 20-pixel label band under each.
+sheet_size() {
+    local width=$1 height=$2 count=$3
+    local tw=$((width < 160 ? width : 160))
+    local th=$((height * tw / width))
+    local per=$((count < 5 ? count : 5))
+    local lines=$(((count + per - 1) / per))
+    echo "$((4 + per * (tw + 4))) $((4 + lines * (th + 20 + 4)))"
+}
+
+#  describe and the bad plug-ins ---------------------------------------------
+
+case_name="usage"
+preview
+expect_status 2
+grep -q "usage: preview describe" "$work/err.txt" || fail "no usage text"
+
+case_name="describe"
+preview describe "$BIN/mixfade.tra" --icon "$work/icon.png"
+expect_status 0
+grep -qx "name: Cross Fade" "$work/out.txt" || fail "name missing: $(cat "$work/out.txt")"
+grep -qx "description: This transition will do a smooth fade from one image to the next." "$work/out.txt" ||
+    fail "description missing: $(cat "$work/out.txt")"
+[ "$(size_of "$work/icon.png")" = "80 60" ] || fail "icon is \"$(size_of "$work/icon.png")\", not 80 60"
+
+case_name="describe lists the editor's parameters"
+preview describe "$BIN/iris.tra"
+expect_status 0
+grep -qF '"Radius": a number from 0 to 200, by default 0 at the start and 50 at the end' "$work/out.txt" ||
+    fail "no Radius line: $(cat "$work/out.txt")"
+preview describe "$BIN/scatter.tra"
+grep -qF '"Threshold": a whole number from 0 to 255' "$work/out.txt" || fail "no Threshold line: $(cat "$work/out.txt")"
+
+case_name="describe without an icon"
+preview describe "$BIN/noicon.tra" --icon "$work/none.png"
+expect_error "has no icon"
+expect_no_output "$work/none.png"
+
+printf 'not a library' >"$work/text.tra"
+mkdir -p "$work/folder.tra"
+while IFS='|' read -r what plugin message; do
+    case_name="bad plug-in: $what"
+    preview describe "$plugin"
+    expect_error "$message"
+    grep -qF -- "$plugin" "$work/err.txt" || fail "error does not name $plugin"
+done <<EOF
+missing file|$work/missing.tra|no such file
+a folder|$work/folder.tra|no such file
+not a library|$work/text.tra|not a transition plug-in
+a library without ENTRYPOINT|$BIN/callback.dll|has no ENTRYPOINT
+describe answers an error|$BIN/describe_fails.tra|answered describe with the error code 1
+EOF
+
+#  bad render input -------------------------------------------------------------
+
+printf 'not a picture' >"$work/text.png"
+printf 'damaged' >"$work/damaged.settings"
+MIX="$BIN/mixfade.tra"
+failing_renders "bad input" "$MIX" <<EOF
+missing In picture|$work/missing.png|--in $work/missing.png --out $OUT
+unreadable Out picture|$work/text.png|--in $IN --out $work/text.png
+no In picture|--in PICTURE is required|--out $OUT
+zero frames|--frames|--in $IN --out $OUT --frames 0
+frames not a number|--frames|--in $IN --out $OUT --frames ten
+zero size|--size|--in $IN --out $OUT --size 0x0
+size not WxH|--size|--in $IN --out $OUT --size big
+bad field order|--interlaced|--in $IN --out $OUT --interlaced both
+key list does not parse|--key "Threshold=0:0,x"|--in $IN --out $OUT --key Threshold=0:0,x
+key times not increasing|key times must increase|--in $IN --out $OUT --key Radius=0:0,500:1,400:2,1000:3
+key list not ending at 1000|the last at time 1000|--in $IN --out $OUT --key Radius=0:0,500:1
+settings for a plug-in without any|keeps no settings|--in $IN --out $OUT --settings $work/damaged.settings
+missing settings file|$work/none.settings|--in $IN --out $OUT --settings $work/none.settings
+keys for a plug-in without any|Cross Fade keeps no settings|--in $IN --out $OUT --key Radius=0:0,1000:1
+sequence without its first picture|$work/seq_%03d.png|--in $work/seq_%03d.png --out $OUT
+pattern with two numbers|one %d|--in $work/a_%d_%d.png --out $OUT
+movie of an unknown kind|.mp4 or .gif|--in $IN --out $OUT --movie $work/never.avi
+EOF
+
+case_name="unknown option"
+preview render "$MIX" --in "$IN" --out "$OUT" --output "$work/never" --colour red
+expect_status 2
+grep -qF -- "--colour" "$work/err.txt" || fail "error does not name --colour"
+
+case_name="pictures of different sizes, refused"
+convert "$OUT" -resize 320x180! "$work/small.png"
+preview render "$MIX" --in "$IN" --out "$work/small.png" --output "$work/never" --fit refuse
+expect_error "$work/small.png is 320x180, the frames 640x360"
+expect_no_output "$work/never"
+
+case_name="output folder is a file"
+printf 'x' >"$work/afile"
+preview render "$MIX" --in "$IN" --out "$OUT" --output "$work/afile"
+expect_error "$work/afile"
+
+#  renders ----------------------------------------------------------------------
+
+case_name="render"
+preview render "$MIX" --in "$IN" --out "$OUT" --frames 7 --output "$work/mix"
+expect_status 0
+[ "$(frames_in "$work/mix")" -eq 7 ] || fail "$(frames_in "$work/mix") frames, not 7"
+same_pixels "$work/mix/frame_000.png" "$IN"
+same_pixels "$work/mix/frame_006.png" "$OUT"
+differ "$work/mix/frame_003.png" "$IN"
+differ "$work/mix/frame_003.png" "$OUT"
+[ "$(size_of "$work/mix/contact_sheet.png")" = "$(sheet_size 640 360 7)" ] ||
+    fail "contact sheet is \"$(size_of "$work/mix/contact_sheet.png")\", not $(sheet_size 640 360 7)"
+
+case_name="render again into the same folder"
+preview render "$MIX" --in "$IN" --out "$OUT" --frames 3 --output "$work/mix"
+expect_status 0
+[ "$(frames_in "$work/mix")" -eq 3 ] || fail "$(frames_in "$work/mix") frames, not 3: the earlier render's were kept"
+same_pixels "$work/mix/frame_002.png" "$OUT"
+
+case_name="pictures of different sizes, scaled"
+preview render "$MIX" --in "$IN" --out "$work/small.png" --frames 2 --output "$work/scaled"
+expect_status 0
+grep -qF "scaling the Out picture" "$work/err.txt" || fail "no scaling message: $(cat "$work/err.txt")"
+[ "$(size_of "$work/scaled/frame_001.png")" = "640 360" ] || fail "frames are not the In picture's size"
+
+case_name="render at a given size"
+preview render "$MIX" --in "$IN" --out "$OUT" --frames 12 --size 50x30 --output "$work/sized"
+expect_status 0
+[ "$(size_of "$work/sized/frame_011.png")" = "50 30" ] || fail "frame is \"$(size_of "$work/sized/frame_011.png")\""
+[ "$(size_of "$work/sized/contact_sheet.png")" = "$(sheet_size 50 30 12)" ] ||
+    fail "contact sheet is \"$(size_of "$work/sized/contact_sheet.png")\", not $(sheet_size 50 30 12)"
+
+# interlace_check NAME PLUGIN REFERENCE FIELD ARGS...: renders two 40 x 10 frames
+# with each field order; in frame 0 picture row 4 or 5 (from the top; row 4 is
+# in the top field) belongs to FIELD (first or second) and must equal that row
+# of REFERENCE, while the row of the other field must not.
+convert "$IN" -resize 40x10! "$work/in_small.png"
+convert "$OUT" -resize 40x10! "$work/out_small.png"
+interlace_check() {
+    local name=$1 plugin=$2 reference=$3 field=$4
+    shift 4
+    for order in top-first bottom-first; do
+        case_name="interlaced $order: $name"
+        preview render "$plugin" --in "$work/in_small.png" --out "$work/out_small.png" --frames 2 \
+            --interlaced "$order" --output "$work/$name.$order" "$@"
+        expect_status 0
+        local same=4 other=5
+        [ "$order" = bottom-first ] && same=5 other=4
+        [ "$field" = second ] && { local t=$same; same=$other; other=$t; }
+        row_matches "$work/$name.$order/frame_000.png" "$reference" $same 40 ||
+            fail "row $same, in the $field field, is not that of $reference"
+        row_matches "$work/$name.$order/frame_000.png" "$reference" $other 40 &&
+            fail "row $other, in the other field, is that of $reference"
+    done
+}
+# The first field of frame 0 is at time 0: the cross fade shows the In picture there.
+interlace_check mixfade "$MIX" "$work/in_small.png" first
+
+case_name="numbered sequences"
+mkdir -p "$work/seq"
+for n in 1 2 3 4; do convert "$IN" -resize 64x36! -fill white -draw "rectangle 0,0 $((n * 10)),5" "$work/seq/in_00$n.png"; done
+preview render "$MIX" --in "$work/seq/in_%03d.png" --out "$OUT" --output "$work/seqout"
+expect_status 0
+grep -qF "scaling the Out picture" "$work/err.txt" || fail "no scaling message: $(cat "$work/err.txt")"
+[ "$(frames_in "$work/seqout")" -eq 4 ] || fail "$(frames_in "$work/seqout") frames, not the sequence's 4"
+same_pixels "$work/seqout/frame_000.png" "$work/seq/in_001.png"
+preview render "$MIX" --in "$work/seq/in_%03d.png" --out "$OUT" --frames 5 --output "$work/never"
+expect_error "$work/seq/in_005.png"
+expect_no_output "$work/never"
+
+# Under Wine the preview host finds the system's ffmpeg in /usr/bin or /usr/local/bin.
+if [ -x /usr/bin/ffmpeg ] || [ -x /usr/local/bin/ffmpeg ]; then
+    for kind in gif mp4; do
+        case_name="movie ($kind)"
+        preview render "$MIX" --in "$IN" --out "$OUT" --frames 4 --size 64x36 --movie "$work/movie.$kind" \
+            --output "$work/movie_frames"
+        expect_status 0
+        count=$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 "$work/movie.$kind")
+        [ "$count" = 4 ] || fail "the movie has \"$count\" frames, not 4"
+    done
+else
+    case_name="movie without ffmpeg"
+    preview render "$MIX" --in "$IN" --out "$OUT" --frames 2 --movie "$work/m.gif" --output "$work/never"
+    expect_error "ffmpeg"
+    expect_no_output "$work/never"
+fi
+
+#  settings --------------------------------------------------------------------
+
+# round_trip NAME PLUGIN ARGS...: setup with ARGS saves a settings file; a render
+# with that file and a render with ARGS on its own command line give the same frames.
+round_trip() {
+    local name=$1 plugin=$2
+    shift 2
+    case_name="settings saved and reused: $name"
+    preview setup "$plugin" --settings "$work/$name.settings" "$@"
+    expect_status 0
+    preview render "$plugin" --in "$IN" --out "$OUT" --frames 5 --size 64x36 --settings "$work/$name.settings" \
+        --output "$work/$name.saved"
+    expect_status 0
+    preview render "$plugin" --in "$IN" --out "$OUT" --frames 5 --size 64x36 "$@" --output "$work/$name.given"
+    expect_status 0
+    for frame in "$work/$name.given"/frame_*.png; do same_pixels "$work/$name.saved/${frame##*/}" "$frame"; done
+}
+
+SCATTER="$BIN/scatter.tra"
+round_trip scatter "$SCATTER" --key "Threshold=0:255,600:100,1000:0"
+[ "$(stat -c %s "$work/scatter.settings")" -eq $((8 + 4 + 3 * 8)) ] ||
+    fail "the scatter settings are $(stat -c %s "$work/scatter.settings") bytes, not one parameter of 3 keys"
+
+case_name="scatter at threshold 255 keeps the In picture"
+convert "$IN" -resize 64x36! "$work/in_64.png"
+preview render "$SCATTER" --in "$work/in_64.png" --out "$OUT" --frames 3 --key "Threshold=0:255,1000:255" \
+    --output "$work/scatter_in"
+expect_status 0
+same_pixels "$work/scatter_in/frame_002.png" "$work/in_64.png"
+
+case_name="scatter without settings"
+preview render "$SCATTER" --in "$IN" --out "$OUT" --frames 2 --size 64x36 --output "$work/scatter_default"
+expect_status 0
+grep -qF "runs from its start to its end values" "$work/err.txt" || fail "no note on the default keys"
+
+head -c 20 "$work/scatter.settings" >"$work/short.settings"
+printf 'SYEK\6\0\0\0' >"$work/six.settings"
+failing_renders "bad settings" "$SCATTER" --in "$IN" --out "$OUT" <<EOF
+cut short|does not fit scatter: parameter 1 claims 3 keys|--settings $work/short.settings
+another plug-in's block|holds 6 parameters where scatter has 1|--settings $work/six.settings
+a folder|it is a folder|--settings $work
+settings and keys at once|cannot go with --key|--settings $work/scatter.settings --key Threshold=0:0,1000:1
+value out of range|value 300 is outside "Threshold"'s range 0 to 255|--key Threshold=0:0,1000:300
+value not whole|takes whole numbers, not 2.5|--key Threshold=0:2.5,1000:0
+no such parameter|the plug-in has no such parameter (it has "Threshold")|--key Radius=0:0,1000:1
+dialog options|for the plug-ins with their own dialogs|--direction white-to-black
+EOF
+
+case_name="scatter interlaced"
+interlace_check scatter "$SCATTER" "$work/in_small.png" first --key "Threshold=0:255,1000:0"
+
+IRIS="$BIN/iris.tra"
+round_trip iris "$IRIS" --key "Radius=0:0,500:30,1000:50" --key "centerx=0:-20,1000:0"
+[ "$(stat -c %s "$work/iris.settings")" -eq $((8 + 6 * (4 + 2 * 8) + 8)) ] ||
+    fail "the iris settings are $(stat -c %s "$work/iris.settings") bytes, not six parameters with one extra key"
+
+# The iris draws a frame that is not interlaced at the later field's time.
+case_name="iris interlaced"
+IRIS_KEYS=(--key "Radius=0:0,1000:60" --key "Center, X=0:0,1000:0" --key "Center Y=0:0,1000:0")
+preview render "$IRIS" --in "$work/in_small.png" --out "$work/out_small.png" --frames 2 "${IRIS_KEYS[@]}" \
+    --output "$work/iris_progressive"
+expect_status 0
+interlace_check iris "$IRIS" "$work/iris_progressive/frame_000.png" second "${IRIS_KEYS[@]}"
+
+cp "$work/iris.settings" "$work/iris_nan.settings"
+printf '\0\0\300\177' | dd of="$work/iris_nan.settings" bs=1 seek=16 conv=notrunc 2>/dev/null
+failing_renders "bad iris settings" "$IRIS" --in "$IN" --out "$OUT" <<EOF
+a key value that is no number|parameter 1 has a key value that is not a number|--settings $work/iris_nan.settings
+another plug-in's block|holds 1 parameters where iris has 6|--settings $work/scatter.settings
+value out of range|value 300 is outside "Radius"'s range 0 to 200|--key Radius=0:0,1000:300
+EOF
+
+GLOW="$BIN/glowfade.tra"
+bytes_of() { od -An -tx1 "$1" | tr -d ' \n'; }
+round_trip glowfade "$GLOW" --source in --direction black-to-white
+[ "$(bytes_of "$work/glowfade.settings")" = 01000000 ] ||
+    fail "the glowfade settings are $(bytes_of "$work/glowfade.settings"), not In's brightness, dark pixels first"
+preview setup "$GLOW" --settings "$work/glow_direction.settings" --direction black-to-white
+[ "$(bytes_of "$work/glow_direction.settings")" = 00000000 ] ||
+    fail "a direction alone gives $(bytes_of "$work/glow_direction.settings"), not the default source with it"
+
+# dialog_setup PLUGIN CAPTION FILE ID...: a setup through the plug-in's own
+# dialog, whose controls ID... are clicked from outside.
+dialog_setup() {
+    local plugin=$1 caption=$2 file=$3
+    shift 3
+    wine "$BIN/preview.exe" setup "$plugin" --settings "$file" >"$work/stdout" 2>"$work/stderr" </dev/null &
+    local pid=$!
+    if ! wine "$BIN/press_buttons.exe" preview.exe "$caption" "$@" >/dev/null 2>"$work/press.txt" </dev/null; then
+        fail "could not answer the dialog: $(tr -d '\r' <"$work/press.txt")"
+        kill "$pid"
+    fi
+    wait "$pid"
+    status=$?
+    tr -d '\r' <"$work/stderr" >"$work/err.txt"
+}
+
+
+case_name="glowfade setup without a display"
+env -u DISPLAY wine "$BIN/preview.exe" setup "$GLOW" --settings "$work/nodisplay.settings" \
+    >"$work/stdout" 2>"$work/stderr" </dev/null
+status=$?
+tr -d '\r' <"$work/stderr" >"$work/err.txt"
+expect_error "needs a display"
+expect_no_output "$work/nodisplay.settings"
+
+printf '\1\0\0\0\0' >"$work/five.settings"
+failing_renders "bad glowfade settings" "$GLOW" --in "$IN" --out "$OUT" <<EOF
+block of another size|is 5 bytes where the block is 4|--settings $work/five.settings
+another plug-in's block|does not fit Luminance Fade|--settings $work/scatter.settings
+unknown source|--source takes in or out|--source sideways
+an option of the other dialog|takes --source and --direction only|--edge hard
+keys|has its own dialog|--key Threshold=0:0,1000:1
+EOF
+
+MATTE="$BIN/greymatte.tra"
+# matte_path FILE: the control-image path stored in a matte settings file.
+matte_path() { dd if="$1" bs=1 skip=2 2>/dev/null | tr -d '\0'; }
+round_trip greymatte "$MATTE" --edge hard --direction white-to-black --control "$IN"
+[ "$(bytes_of "$work/greymatte.settings" | cut -c1-4)" = 0001 ] ||
+    fail "the matte settings start $(bytes_of "$work/greymatte.settings" | cut -c1-4), not hard and white to black"
+[ "$(stat -c %s "$work/greymatte.settings")" -eq 304 ] || fail "the matte settings are not 304 bytes"
+case "$(matte_path "$work/greymatte.settings")" in
+*'\samples\in.png') ;;
+*) fail "the stored control image is \"$(matte_path "$work/greymatte.settings")\"" ;;
+esac
+
+case_name="greymatte defaults"
+preview setup "$MATTE" --settings "$work/matte_default.settings" --edge feathered
+expect_status 0
+[ "$(bytes_of "$work/matte_default.settings" | cut -c1-4)" = 0100 ] || fail "not feathered, black to white"
+case "$(matte_path "$work/matte_default.settings")" in
+*'\blk2whte.bmp') ;;
+*) fail "the default control image is \"$(matte_path "$work/matte_default.settings")\"" ;;
+esac
+
+# Setups through the plug-ins' own dialogs: each line "case|plug-in|caption|
+# the settings' first bytes|the controls clicked".
+if [ -n "${DISPLAY:-}" ]; then
+    while IFS='|' read -r name plugin caption expected controls; do
+        case_name="setup through the dialog: $name"
+        # shellcheck disable=SC2086 # the controls are words
+        dialog_setup "$plugin" "$caption" "$work/dialog.settings" $controls
+        expect_status 0
+        got=$(bytes_of "$work/dialog.settings" | cut -c1-${#expected})
+        [ "$got" = "$expected" ] || fail "the dialog saved $got, not $expected"
+    done <<EOF
+glowfade, In's brightness, dark pixels first|$GLOW|Luminance Cross Fade Setup|01000000|1000 1002 1
+glowfade, cancelled: the defaults|$GLOW|Luminance Cross Fade Setup|00010000|1000 1002 2
+greymatte, hard edge, white to black|$MATTE|Image Transition|0001|1003 1004 1
+EOF
+fi
+
+case_name="greymatte with its control image gone"
+cp "$IN" "$work/control.png"
+preview setup "$MATTE" --settings "$work/matte_gone.settings" --control "$work/control.png"
+rm "$work/control.png"
+preview render "$MATTE" --in "$IN" --out "$OUT" --frames 2 --settings "$work/matte_gone.settings" --output "$work/matte_gone"
+expect_status 0
+grep -qF "control.png is missing" "$work/err.txt" || fail "no note on the missing control image: $(cat "$work/err.txt")"
+
+head -c 303 "$work/greymatte.settings" >"$work/matte_short.settings"
+{ printf '\1\0'; head -c 302 /dev/zero | tr '\0' 'A'; } >"$work/matte_unended.settings"
+failing_renders "bad greymatte settings" "$MATTE" --in "$IN" --out "$OUT" <<EOF
+block of another size|is 303 bytes where the block is 304|--settings $work/matte_short.settings
+path without an end|its control-image path has no end|--settings $work/matte_unended.settings
+missing control image|--control $work/missing.png: no such file|--control $work/missing.png
+an option of the other dialog|takes --edge, --direction and --control only|--source in
+unknown edge|--edge takes feathered or hard|--edge soft
+EOF
+
+case_name="setup of a plug-in without settings"
+preview setup "$MIX" --settings "$work/mix.settings"
+expect_error "keeps no settings"
+expect_no_output "$work/mix.settings"
+
+#  Ctrl-C ----------------------------------------------------------------------
+
+case_name="Ctrl-C"
+wine "$BIN/preview.exe" render "$MIX" --in "$IN" --out "$OUT" --frames 60 --size 2500x2500 \
+    --output "$work/stopped" >"$work/stdout" 2>"$work/stderr" </dev/null &
+pid=$!
+for _ in $(seq 300); do
+    [ -e "$work/stopped/frame_001.png" ] && break
+    sleep 0.1
+done
+kill -INT "$pid"
+wait "$pid"
+status=$?
+tr -d '\r' <"$work/stderr" >"$work/err.txt"
+expect_status 130
+grep -qF "stopped" "$work/err.txt" || fail "no stop message: $(cat "$work/err.txt")"
+written=$(frames_in "$work/stopped")
+[ "$written" -ge 2 ] && [ "$written" -lt 60 ] || fail "$written frames written"
+for frame in "$work"/stopped/frame_*.png; do
+    whole_png "$frame" || fail "$frame is not a whole picture"
+    [ "$(size_of "$frame")" = "2500 2500" ] || fail "$frame is \"$(size_of "$frame")\""
+done
+[ -e "$work/stopped/contact_sheet.png" ] && fail "a contact sheet was written for a stopped render"
+expect_no_output "$work/never"
+
+echo "preview tests: $failures failures"
+[ "$failures" -eq 0 ]
