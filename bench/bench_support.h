@@ -45,6 +45,22 @@ inline void RunAgainstBound(benchmark::State& state, FrameSize size, Residency r
     state.counters["ratio"] = kernelSeconds / boundSeconds;
 }
 
+// A row kernel (in place over in, reading out, columns words, one parameter)
+// run over every row of the frame, even rows with evenParameter and odd rows
+// with oddParameter, against the bound.
+using RowKernelFunction = void (*)(std::uint32_t* in, const std::uint32_t* out, std::int32_t columns,
+                                   std::int32_t parameter);
+
+inline void RunRowsAgainstBound(benchmark::State& state, FrameSize size, Residency residency, RowKernelFunction row,
+                                std::int32_t evenParameter, std::int32_t oddParameter) {
+    RunAgainstBound(state, size, residency, [=](Pixel32* in, const Pixel32* out) {
+        for (std::int32_t y = 0; y < size.rows; ++y) {
+            const std::size_t offset = static_cast<std::size_t>(y) * size.columns;
+            row(in + offset, out + offset, size.columns, (y & 1) ? oddParameter : evenParameter);
+        }
+    });
+}
+
 // Registers function(state, FrameSize, Residency) at both sizes, warm and cold.
 #define KERNEL_BENCHMARK(function)                                                                        \
     BENCHMARK_CAPTURE(function, 1920x1080_warm, kHd, Residency::Warm)->UseManualTime()->Unit(benchmark::kMillisecond); \

@@ -11,13 +11,19 @@ void CrossFade(benchmark::State& state, FrameSize size, Residency residency) {
 KERNEL_BENCHMARK(CrossFade);
 
 void CrossFadeScalar(benchmark::State& state, FrameSize size, Residency residency) {
-    RunAgainstBound(state, size, residency, [size](Pixel32* in, const Pixel32* out) {
-        for (std::int32_t y = 0; y < size.rows; ++y) {
-            const std::size_t row = static_cast<std::size_t>(y) * size.columns;
-            CrossFadeRowScalar(in + row, out + row, size.columns, 77);
-        }
-    });
+    RunRowsAgainstBound(state, size, residency, CrossFadeRowScalar, 77, 77);
 }
 KERNEL_BENCHMARK(CrossFadeScalar);
+
+}  // namespace
+
+// The SSE2 row alone, beside CrossFade, which takes the AVX2 row where the
+// processor has it.
+namespace {
+
+void CrossFadeSse2(benchmark::State& state, FrameSize size, Residency residency) {
+    RunRowsAgainstBound(state, size, residency, CrossFadeRowSse2, 77, 77);
+}
+KERNEL_BENCHMARK(CrossFadeSse2);
 
 }  // namespace

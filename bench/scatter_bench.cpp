@@ -25,3 +25,19 @@ void DissolveYU10(benchmark::State& state, FrameSize size, Residency residency) 
 KERNEL_BENCHMARK(DissolveYU10);
 
 }  // namespace
+
+// The SSE2 rows alone, beside the renderers above, which take the AVX2 rows
+// where the processor has them. Both kinds of frame hold columns words a row.
+namespace {
+
+void Dissolve32Sse2(benchmark::State& state, FrameSize size, Residency residency) {
+    RunRowsAgainstBound(state, size, residency, DissolveRow32Sse2, kEvenThreshold, kOddThreshold);
+}
+KERNEL_BENCHMARK(Dissolve32Sse2);
+
+void DissolveYU10Sse2(benchmark::State& state, FrameSize size, Residency residency) {
+    RunRowsAgainstBound(state, size, residency, DissolveRowYU10Sse2, kEvenThreshold, kOddThreshold);
+}
+KERNEL_BENCHMARK(DissolveYU10Sse2);
+
+}  // namespace

@@ -2,9 +2,8 @@
 
 #include <cstddef>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include "cpu_features.h"
+#include "cross_fade_row.h"
 
 std::int32_t CrossFadeWeight(float time) {
     if (!(time > 0.0f)) return 0;
@@ -17,25 +16,18 @@ void CrossFadeRowScalar(Pixel32* in, const Pixel32* out, std::int32_t columns, s
     for (std::int32_t x = 0; x < columns; ++x) in[x] = BlendPixel(in[x], out[x], take);
 }
 
-void CrossFadeRow(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t weight) {
 #if defined(__SSE2__)
-    // Four pixels at a time, each channel widened to 16 bits: the same
-    // I x (256 - w) + O x w, which fits a 16-bit lane unsigned.
-    const __m128i keep = _mm_set1_epi16(static_cast<short>(256 - weight));
-    const __m128i take = _mm_set1_epi16(static_cast<short>(weight));
-    const __m128i zero = _mm_setzero_si128();
-    std::int32_t x = 0;
-    for (; x + 4 <= columns; x += 4) {
-        const __m128i i = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
-        const __m128i o = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
-        const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(i, zero), keep),
-                                          _mm_mullo_epi16(_mm_unpacklo_epi8(o, zero), take));
-        const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(i, zero), keep),
-                                           _mm_mullo_epi16(_mm_unpackhi_epi8(o, zero), take));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(in + x),
-                         _mm_packus_epi16(_mm_srli_epi16(low, 8), _mm_srli_epi16(high, 8)));
-    }
-    CrossFadeRowScalar(in + x, out + x, columns - x, weight);
+void CrossFadeRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t weight) {
+    CrossFadeRowVector<Sse2Ops>(in, out, columns, weight);
+}
+#endif
+
+void CrossFadeRow(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t weight) {
+#if CROSS_FADE_HAS_AVX2_PATH
+    if (CpuHasAvx2()) return CrossFadeRowAvx2(in, out, columns, weight);
+#endif
+#if defined(__SSE2__)
+    CrossFadeRowSse2(in, out, columns, weight);
 #else
     CrossFadeRowScalar(in, out, columns, weight);
 #endif

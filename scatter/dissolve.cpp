@@ -2,58 +2,19 @@
 
 #include <cstring>
 
+#include "cpu_features.h"
+#include "dissolve_rows.h"
 #include "keyframe.h"
 
 namespace {
 
-// One row's threshold as the two scales of the test: the In side is scaled by
-// T, the Out side by 255 - T.
-struct Scales {
-    std::uint16_t in;
-    std::uint16_t out;
-};
-
-Scales ScalesFor(std::int32_t threshold) {
-    const std::int32_t t = threshold < 0 ? 0 : threshold > 255 ? 255 : threshold;
-    return {static_cast<std::uint16_t>(t), static_cast<std::uint16_t>(255 - t)};
-}
-
-// (3 x red + 6 x green + blue) x alpha x scale, taken as w x (alpha x scale):
-// both factors fit 16 bits (2550 and 65,025) and the product, at most
-// 165,813,750, fits 32, so the arithmetic is exact. Two 16-bit factors also
-// let the compiler use the cheap widening multiplies of the vector unit.
-inline std::uint32_t ScaledKeyedWeight(std::uint32_t p, std::uint16_t scale) {
-    const std::uint16_t blue = p & 0xFF, green = (p >> 8) & 0xFF, red = (p >> 16) & 0xFF, alpha = p >> 24;
-    const std::uint16_t weight = static_cast<std::uint16_t>(3 * red + 6 * green + blue);
-    const std::uint16_t scaledAlpha = static_cast<std::uint16_t>(alpha * scale);
-    return static_cast<std::uint32_t>(weight) * scaledAlpha;
-}
-
-// The bytes in bits 0-7 and bits 24-31 of a "YU10" word (0 to 510) x scale.
-inline std::uint32_t ScaledWordWeight(std::uint32_t p, std::uint16_t scale) {
-    const std::uint16_t weight = static_cast<std::uint16_t>((p & 0xFF) + (p >> 24));
-    return static_cast<std::uint32_t>(weight) * scale;
-}
-
-// The winner is stored whichever side it is: writing an unchanged In word back
-// costs nothing against the branch a random mix of winners would mispredict.
-template <std::uint32_t (*ScaledWeight)(std::uint32_t, std::uint16_t)>
-void DissolveRow(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, Scales scales) {
-    for (std::int32_t x = 0; x < words; ++x) {
-        const std::uint32_t p = in[x];
-        const std::uint32_t q = out[x];
-        in[x] = ScaledWeight(p, scales.in) < ScaledWeight(q, scales.out) ? q : p;
-    }
-}
-
 // The row loop both renderers share: progress and the abort test before each
 // row, the row in hand finished even when a stop was asked.
-template <std::uint32_t (*ScaledWeight)(std::uint32_t, std::uint16_t)>
-std::int32_t DissolveRows(std::uint32_t* inImage, const std::uint32_t* outImage, std::int32_t rows,
+using RowFunction = void (*)(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold);
+
+std::int32_t DissolveRows(RowFunction row, std::uint32_t* inImage, const std::uint32_t* outImage, std::int32_t rows,
                           std::int32_t words, std::int32_t evenRowThreshold, std::int32_t oddRowThreshold,
                           TestAbortFn testAbort, ProgressIndicateFn progress) {
-    const Scales even = ScalesFor(evenRowThreshold);
-    const Scales odd = ScalesFor(oddRowThreshold);
     std::int32_t abortResult = 0;
     for (std::int32_t rowNumber = 0; rowNumber < rows && abortResult == 0;) {
         ++rowNumber;
@@ -61,7 +22,7 @@ std::int32_t DissolveRows(std::uint32_t* inImage, const std::uint32_t* outImage,
         if (testAbort) abortResult = testAbort();
         const std::int32_t r = rowNumber - 1;
         const std::size_t offset = static_cast<std::size_t>(r) * static_cast<std::size_t>(words > 0 ? words : 0);
-        DissolveRow<ScaledWeight>(inImage + offset, outImage + offset, words, (r & 1) ? odd : even);
+        row(inImage + offset, outImage + offset, words, (r & 1) ? oddRowThreshold : evenRowThreshold);
     }
     return 1;
 }
@@ -90,16 +51,56 @@ std::int32_t DissolveWordsPerRow(std::int32_t columns, bool yu10) {
     return yu10 ? columns / 2 : columns;
 }
 
+void DissolveRow32Scalar(Pixel32* in, const Pixel32* out, std::int32_t words, std::int32_t threshold) {
+    DissolveRowScalar<ScaledKeyedWeight>(in, out, words, ScalesFor(threshold));
+}
+
+void DissolveRowYU10Scalar(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold) {
+    DissolveRowScalar<ScaledWordWeight>(in, out, words, ScalesFor(threshold));
+}
+
+#if defined(__SSE2__)
+void DissolveRow32Sse2(Pixel32* in, const Pixel32* out, std::int32_t words, std::int32_t threshold) {
+    DissolveRow32Vector<Sse2Ops>(in, out, words, ScalesFor(threshold));
+}
+
+void DissolveRowYU10Sse2(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold) {
+    DissolveRowYU10Vector<Sse2Ops>(in, out, words, ScalesFor(threshold));
+}
+#endif
+
+void DissolveRow32(Pixel32* in, const Pixel32* out, std::int32_t words, std::int32_t threshold) {
+#if DISSOLVE_HAS_AVX2_PATH
+    if (CpuHasAvx2()) return DissolveRow32Avx2(in, out, words, threshold);
+#endif
+#if defined(__SSE2__)
+    DissolveRow32Sse2(in, out, words, threshold);
+#else
+    DissolveRow32Scalar(in, out, words, threshold);
+#endif
+}
+
+void DissolveRowYU10(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold) {
+#if DISSOLVE_HAS_AVX2_PATH
+    if (CpuHasAvx2()) return DissolveRowYU10Avx2(in, out, words, threshold);
+#endif
+#if defined(__SSE2__)
+    DissolveRowYU10Sse2(in, out, words, threshold);
+#else
+    DissolveRowYU10Scalar(in, out, words, threshold);
+#endif
+}
+
 std::int32_t DissolveRows32(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
                             std::int32_t evenRowThreshold, std::int32_t oddRowThreshold, TestAbortFn testAbort,
                             ProgressIndicateFn progress) {
-    return DissolveRows<ScaledKeyedWeight>(inImage, outImage, rows, DissolveWordsPerRow(columns, false),
-                                     evenRowThreshold, oddRowThreshold, testAbort, progress);
+    return DissolveRows(DissolveRow32, inImage, outImage, rows, DissolveWordsPerRow(columns, false),
+                        evenRowThreshold, oddRowThreshold, testAbort, progress);
 }
 
 std::int32_t DissolveRowsYU10(std::uint32_t* inImage, const std::uint32_t* outImage, std::int32_t rows,
                               std::int32_t columns, std::int32_t evenRowThreshold, std::int32_t oddRowThreshold,
                               TestAbortFn testAbort, ProgressIndicateFn progress) {
-    return DissolveRows<ScaledWordWeight>(inImage, outImage, rows, DissolveWordsPerRow(columns, true),
-                                    evenRowThreshold, oddRowThreshold, testAbort, progress);
+    return DissolveRows(DissolveRowYU10, inImage, outImage, rows, DissolveWordsPerRow(columns, true),
+                        evenRowThreshold, oddRowThreshold, testAbort, progress);
 }

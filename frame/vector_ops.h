@@ -1,0 +1,74 @@
+#pragma once
+// The vector operations the kernels are written in, one struct per width, so
+// that one kernel body (a template over Ops) serves each width. Sse2Ops is
+// there wherever the target has SSE2; Avx2Ops only in a translation unit built
+// for AVX2, whose functions run only where CpuHasAvx2() says so. All lanes
+// are 16 or 32 bits wide as the names say; the 256-bit pack and unpack work
+// within each 128-bit half, exactly as the 128-bit forms do.
+
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+
+struct Sse2Ops {
+    using V = __m128i;
+    static constexpr int kWords = 4;  // 32-bit words per vector
+
+    static V Load(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
+    static void Store(std::uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+    static V Set32(std::uint32_t x) { return _mm_set1_epi32(static_cast<int>(x)); }
+    static V Set16(std::uint16_t x) { return _mm_set1_epi16(static_cast<short>(x)); }
+    static V And(V a, V b) { return _mm_and_si128(a, b); }
+    // b where mask is all ones, a where it is zero.
+    static V Select(V mask, V b, V a) { return _mm_or_si128(_mm_and_si128(mask, b), _mm_andnot_si128(mask, a)); }
+    template <int n> static V ShiftLeft32(V v) { return _mm_slli_epi32(v, n); }
+    template <int n> static V ShiftRight32(V v) { return _mm_srli_epi32(v, n); }
+    static V Add16(V a, V b) { return _mm_add_epi16(a, b); }
+    static V Add32(V a, V b) { return _mm_add_epi32(a, b); }
+    static V MultiplyAdd16(V a, V b) { return _mm_madd_epi16(a, b); }
+    static V MultiplyLow16(V a, V b) { return _mm_mullo_epi16(a, b); }
+    static V MultiplyHighUnsigned16(V a, V b) { return _mm_mulhi_epu16(a, b); }
+    static V PackSigned32(V a, V b) { return _mm_packs_epi32(a, b); }
+    static V InterleaveLow16(V a, V b) { return _mm_unpacklo_epi16(a, b); }
+    static V InterleaveHigh16(V a, V b) { return _mm_unpackhi_epi16(a, b); }
+    static V LessThan32(V a, V b) { return _mm_cmplt_epi32(a, b); }
+    static V Zero() { return _mm_setzero_si128(); }
+    template <int n> static V ShiftRight16(V v) { return _mm_srli_epi16(v, n); }
+    static V InterleaveLow8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
+    static V InterleaveHigh8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
+    static V PackUnsigned16(V a, V b) { return _mm_packus_epi16(a, b); }
+};
+#endif
+
+#if defined(__AVX2__)
+#include <immintrin.h>
+
+struct Avx2Ops {
+    using V = __m256i;
+    static constexpr int kWords = 8;
+
+    static V Load(const std::uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
+    static void Store(std::uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+    static V Set32(std::uint32_t x) { return _mm256_set1_epi32(static_cast<int>(x)); }
+    static V Set16(std::uint16_t x) { return _mm256_set1_epi16(static_cast<short>(x)); }
+    static V And(V a, V b) { return _mm256_and_si256(a, b); }
+    static V Select(V mask, V b, V a) { return _mm256_blendv_epi8(a, b, mask); }
+    template <int n> static V ShiftLeft32(V v) { return _mm256_slli_epi32(v, n); }
+    template <int n> static V ShiftRight32(V v) { return _mm256_srli_epi32(v, n); }
+    static V Add16(V a, V b) { return _mm256_add_epi16(a, b); }
+    static V Add32(V a, V b) { return _mm256_add_epi32(a, b); }
+    static V MultiplyAdd16(V a, V b) { return _mm256_madd_epi16(a, b); }
+    static V MultiplyLow16(V a, V b) { return _mm256_mullo_epi16(a, b); }
+    static V MultiplyHighUnsigned16(V a, V b) { return _mm256_mulhi_epu16(a, b); }
+    static V PackSigned32(V a, V b) { return _mm256_packs_epi32(a, b); }
+    static V InterleaveLow16(V a, V b) { return _mm256_unpacklo_epi16(a, b); }
+    static V InterleaveHigh16(V a, V b) { return _mm256_unpackhi_epi16(a, b); }
+    static V LessThan32(V a, V b) { return _mm256_cmpgt_epi32(b, a); }
+    static V Zero() { return _mm256_setzero_si256(); }
+    template <int n> static V ShiftRight16(V v) { return _mm256_srli_epi16(v, n); }
+    static V InterleaveLow8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
+    static V InterleaveHigh8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
+    static V PackUnsigned16(V a, V b) { return _mm256_packus_epi16(a, b); }
+};
+#endif

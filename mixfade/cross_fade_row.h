@@ -1,0 +1,36 @@
+#pragma once
+// The cross fade's row as one vector body for every width (Ops from
+// vector_ops.h), included by cross_fade.cpp and by the translation unit built
+// for AVX2; internal to each of them.
+
+#include <cstdint>
+
+#include "cross_fade.h"
+#include "vector_ops.h"
+
+namespace {
+
+// A vector of pixels at a time, each channel widened to 16 bits: the same
+// I x (256 - w) + O x w as the scalar row, which fits a 16-bit lane unsigned.
+// The widening and the narrowing both work within 128-bit halves, so the
+// pixels come back in their order.
+template <class Ops>
+void CrossFadeRowVector(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t weight) {
+    const auto keep = Ops::Set16(static_cast<std::uint16_t>(256 - weight));
+    const auto take = Ops::Set16(static_cast<std::uint16_t>(weight));
+    const auto zero = Ops::Zero();
+    std::int32_t x = 0;
+    for (; x + Ops::kWords <= columns; x += Ops::kWords) {
+        const auto i = Ops::Load(in + x);
+        const auto o = Ops::Load(out + x);
+        const auto low = Ops::Add16(Ops::MultiplyLow16(Ops::InterleaveLow8(i, zero), keep),
+                                    Ops::MultiplyLow16(Ops::InterleaveLow8(o, zero), take));
+        const auto high = Ops::Add16(Ops::MultiplyLow16(Ops::InterleaveHigh8(i, zero), keep),
+                                     Ops::MultiplyLow16(Ops::InterleaveHigh8(o, zero), take));
+        Ops::Store(in + x, Ops::PackUnsigned16(Ops::template ShiftRight16<8>(low),
+                                               Ops::template ShiftRight16<8>(high)));
+    }
+    CrossFadeRowScalar(in + x, out + x, columns - x, weight);
+}
+
+}  // namespace

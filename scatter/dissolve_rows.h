@@ -1,0 +1,118 @@
+#pragma once
+// The dissolve's row step, scalar and as one vector body for every width
+// (Ops from vector_ops.h). Included by dissolve.cpp and by the translation
+// unit built for AVX2; everything here is internal to each of them.
+
+#include <cstdint>
+
+#include "vector_ops.h"
+
+namespace {
+
+// One row's threshold as the two scales of the test: the In side is scaled by
+// T, the Out side by 255 - T.
+struct Scales {
+    std::uint16_t in;
+    std::uint16_t out;
+};
+
+inline Scales ScalesFor(std::int32_t threshold) {
+    const std::int32_t t = threshold < 0 ? 0 : threshold > 255 ? 255 : threshold;
+    return {static_cast<std::uint16_t>(t), static_cast<std::uint16_t>(255 - t)};
+}
+
+// (3 x red + 6 x green + blue) x alpha x scale, taken as w x (alpha x scale):
+// both factors fit 16 bits (2550 and 65,025) and the product, at most
+// 165,813,750, fits 32 (and 31), so the arithmetic is exact.
+inline std::uint32_t ScaledKeyedWeight(std::uint32_t p, std::uint16_t scale) {
+    const std::uint16_t blue = p & 0xFF, green = (p >> 8) & 0xFF, red = (p >> 16) & 0xFF, alpha = p >> 24;
+    const std::uint16_t weight = static_cast<std::uint16_t>(3 * red + 6 * green + blue);
+    const std::uint16_t scaledAlpha = static_cast<std::uint16_t>(alpha * scale);
+    return static_cast<std::uint32_t>(weight) * scaledAlpha;
+}
+
+// The bytes in bits 0-7 and bits 24-31 of a "YU10" word (0 to 510) x scale.
+inline std::uint32_t ScaledWordWeight(std::uint32_t p, std::uint16_t scale) {
+    const std::uint16_t weight = static_cast<std::uint16_t>((p & 0xFF) + (p >> 24));
+    return static_cast<std::uint32_t>(weight) * scale;
+}
+
+// The winner is stored whichever side it is: writing an unchanged In word back
+// costs nothing against the branch a random mix of winners would mispredict.
+template <std::uint32_t (*ScaledWeight)(std::uint32_t, std::uint16_t)>
+void DissolveRowScalar(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, Scales scales) {
+    for (std::int32_t x = 0; x < words; ++x) {
+        const std::uint32_t p = in[x];
+        const std::uint32_t q = out[x];
+        in[x] = ScaledWeight(p, scales.in) < ScaledWeight(q, scales.out) ? q : p;
+    }
+}
+
+// 3 x red + 6 x green + blue in 32-bit lanes: the 16-bit halves of each lane
+// are made (blue, red + 2 x green), and one multiply-add weighs them 1 and 3.
+template <class Ops>
+typename Ops::V KeyWeights(typename Ops::V v) {
+    const auto blueRed = Ops::And(v, Ops::Set32(0x00FF00FF));
+    const auto twiceGreen = Ops::And(Ops::template ShiftLeft32<9>(v), Ops::Set32(0x01FE0000));
+    return Ops::MultiplyAdd16(Ops::Add16(blueRed, twiceGreen), Ops::Set32(0x00030001));
+}
+
+// ScaledKeyedWeight of the pixels of v0 and v1, into lo and hi in the same
+// order. The weight and alpha x scale each fit a 16-bit lane, so both vectors'
+// worth is multiplied at once, the low and high halves of the products put
+// back together into 32-bit lanes.
+template <class Ops>
+void ScaledKeyedWeights(typename Ops::V v0, typename Ops::V v1, std::uint16_t scale, typename Ops::V& lo,
+                        typename Ops::V& hi) {
+    const auto weight = Ops::PackSigned32(KeyWeights<Ops>(v0), KeyWeights<Ops>(v1));
+    const auto alpha = Ops::PackSigned32(Ops::template ShiftRight32<24>(v0), Ops::template ShiftRight32<24>(v1));
+    const auto scaledAlpha = Ops::MultiplyLow16(alpha, Ops::Set16(scale));
+    const auto productLow = Ops::MultiplyLow16(weight, scaledAlpha);
+    const auto productHigh = Ops::MultiplyHighUnsigned16(weight, scaledAlpha);
+    lo = Ops::InterleaveLow16(productLow, productHigh);
+    hi = Ops::InterleaveHigh16(productLow, productHigh);
+}
+
+// ScaledWordWeight of the words of v0 and v1: the sum and the scale sit in the
+// low 16 bits of each lane with zero above, so one multiply-add gives the
+// product exactly.
+template <class Ops>
+void ScaledWordWeights(typename Ops::V v0, typename Ops::V v1, std::uint16_t scale, typename Ops::V& lo,
+                       typename Ops::V& hi) {
+    const auto scales = Ops::Set32(scale);
+    const auto lowByte = Ops::Set32(0xFF);
+    lo = Ops::MultiplyAdd16(Ops::Add32(Ops::And(v0, lowByte), Ops::template ShiftRight32<24>(v0)), scales);
+    hi = Ops::MultiplyAdd16(Ops::Add32(Ops::And(v1, lowByte), Ops::template ShiftRight32<24>(v1)), scales);
+}
+
+// Two vectors a step, weighed by ScaledWeights (ScaledWeight in vector form),
+// the rest of the row scalar. The products stay below 2^31, so the signed
+// compare is exact.
+template <class Ops, auto ScaledWeight, auto ScaledWeights>
+void DissolveRowVector(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, Scales scales) {
+    constexpr int n = Ops::kWords;
+    std::int32_t x = 0;
+    for (; x + 2 * n <= words; x += 2 * n) {
+        const auto p0 = Ops::Load(in + x), p1 = Ops::Load(in + x + n);
+        const auto q0 = Ops::Load(out + x), q1 = Ops::Load(out + x + n);
+        typename Ops::V inLo, inHi, outLo, outHi;
+        ScaledWeights(p0, p1, scales.in, inLo, inHi);
+        ScaledWeights(q0, q1, scales.out, outLo, outHi);
+        Ops::Store(in + x, Ops::Select(Ops::LessThan32(inLo, outLo), q0, p0));
+        Ops::Store(in + x + n, Ops::Select(Ops::LessThan32(inHi, outHi), q1, p1));
+    }
+    DissolveRowScalar<ScaledWeight>(in + x, out + x, words - x, scales);
+}
+
+// The two tests in the widths of Ops.
+template <class Ops>
+void DissolveRow32Vector(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, Scales scales) {
+    DissolveRowVector<Ops, ScaledKeyedWeight, ScaledKeyedWeights<Ops>>(in, out, words, scales);
+}
+
+template <class Ops>
+void DissolveRowYU10Vector(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, Scales scales) {
+    DissolveRowVector<Ops, ScaledWordWeight, ScaledWordWeights<Ops>>(in, out, words, scales);
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#!/usr/bin/env bash
+# FFmpeg's xfade (fade, dissolve, circleopen) per 1920 x 1080 frame on this
+# machine, on one thread and on all of them, beside our kernels at the same
+# size: natively (kernel_bench) and as the shipped plug-ins under Wine
+# (entry_bench). Prints each figure and the ratio xfade / ours.
+#
+# Installs and builds nothing: ffmpeg comes from scripts/setup.sh, the two
+# benchmarks from scripts/build.sh. Takes a minute or two; not part of the tests.
+#
+# xfade runs over two lavfi colour sources in planar RGBA (gbrap, 4 bytes a
+# pixel like our frames), every frame inside the transition, into the null
+# muxer. Its time per frame is that run's wall time less the same pipeline
+# without xfade, each the median of RUNS runs of FRAMES frames.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
+
+FRAMES="${FRAMES:-200}"
+RUNS="${RUNS:-3}"
+KERNEL_BENCH="$NATIVE_BUILD/bin/kernel_bench"
+ENTRY_BENCH="$WIN_BUILD/bin/entry_bench.exe"
+
+command -v ffmpeg >/dev/null || { echo "xfade-compare: ffmpeg is missing; run scripts/setup.sh" >&2; exit 1; }
+for program in "$KERNEL_BENCH" "$ENTRY_BENCH"; do
+    [ -x "$program" ] || [ -f "$program" ] || { echo "xfade-compare: $program is missing; run scripts/build.sh" >&2; exit 1; }
+done
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+seconds="$(awk -v f="$FRAMES" 'BEGIN { printf "%.2f", f / 25 }')"
+source_of() { echo "color=c=$1:s=1920x1080:r=25:d=$seconds,format=gbrap"; }
+
+# Wall seconds of one ffmpeg run with the given filter graph and thread count.
+ffmpeg_seconds() {
+    ffmpeg -hide_banner -nostdin -nostats -benchmark -filter_complex_threads "$2" \
+           -f lavfi -i "$(source_of red)" -f lavfi -i "$(source_of blue)" \
+           -filter_complex "$1" -f null - 2>&1 |
+        sed -n 's/.*rtime=\([0-9.]*\)s.*/\1/p' | tail -1
+}
+
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# Median milliseconds per frame of a filter graph over RUNS runs.
+ms_per_frame() {
+    for _ in $(seq "$RUNS"); do ffmpeg_seconds "$1" "$2"; done | median |
+        awk -v f="$FRAMES" '{ printf "%.3f", $1 * 1000 / f }'
+}
+
+threads_all="$(nproc)"
+echo "== FFmpeg xfade, 1920x1080 gbrap, $FRAMES frames, median of $RUNS runs"
+for threads in 1 "$threads_all"; do
+    base="$(ms_per_frame "[1:v]nullsink;[0:v]null" "$threads")"
+    echo "$threads thread(s): pipeline without xfade $base ms per frame"
+    for transition in fade dissolve circleopen; do
+        total="$(ms_per_frame "[0:v][1:v]xfade=transition=$transition:duration=$seconds:offset=0" "$threads")"
+        net="$(awk -v t="$total" -v b="$base" 'BEGIN { n = t - b; printf "%.3f", (n > 0 ? n : 0) }')"
+        echo "$transition $threads $total $net" >>"$work/xfade"
+        printf '  %-10s %8s ms per frame, %8s ms without the pipeline\n' "$transition" "$total" "$net"
+    done
+done
+
+echo "== our kernels at 1920x1080 (frame_ms; cold: frames larger than the cache)"
+"$KERNEL_BENCH" --benchmark_filter='^(CrossFade|Dissolve32|IrisSpanPath)/1920x1080' \
+                --benchmark_format=csv 2>/dev/null >"$work/native.csv"
+# name,...,frame_ms is one of the counter columns: find it by the header.
+awk -F, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == "\"frame_ms\"" || $i == "frame_ms") c = i; next }
+         { gsub(/"/, "", $1); split($1, n, "/"); split(n[2], s, "_"); print "native", n[1], s[2], $c }' \
+    "$work/native.csv" >"$work/ours"
+# entry_bench: plug-in, kernel (several words), size, cache, frame_ms, bound_ms, ratio.
+wine "$ENTRY_BENCH" 2>/dev/null |
+    awk '$1 ~ /\.tra$/ && $(NF - 4) == "1920x1080" {
+             kernel = $2; for (i = 3; i < NF - 4; ++i) kernel = kernel " " $i
+             name = ""
+             if (kernel == "cross fade") name = "CrossFade"
+             if (kernel == "dissolve 32-bit") name = "Dissolve32"
+             if (kernel == "iris span path") name = "IrisSpanPath"
+             if (name != "") print "shipped", name, $(NF - 3), $(NF - 2) }' >>"$work/ours"
+awk '{ printf "  %-8s %-13s %-5s %8.3f ms\n", $1, $2, $3, $4 }' "$work/ours"
+
+echo "== xfade time / our time (above 1: ours is faster)"
+printf '  %-10s %-13s %-8s %-5s %12s %12s\n' xfade ours build cache "1 thread" "$threads_all threads"
+awk -v all="$threads_all" '
+    FILENAME ~ /xfade$/ { net[$1, $2] = $4; next }
+    { ours[$2, $1, $3] = $4; keys[$2, $1, $3] = 1 }
+    END {
+        pair["fade"] = "CrossFade"; pair["dissolve"] = "Dissolve32"; pair["circleopen"] = "IrisSpanPath"
+        split("fade dissolve circleopen", order, " ")
+        for (t = 1; t <= 3; ++t) {
+            k = pair[order[t]]
+            split("native shipped", builds, " ")
+            for (b = 1; b <= 2; ++b) for (c = 0; c < 2; ++c) {
+                cache = c ? "cold" : "warm"
+                if (!((k, builds[b], cache) in keys)) continue
+                v = ours[k, builds[b], cache]
+                printf "  %-10s %-13s %-8s %-5s %12.1f %12.1f\n", order[t], k, builds[b], cache,
+                       net[order[t], 1] / v, net[order[t], all] / v
+            }
+        }
+    }' "$work/xfade" "$work/ours"

@@ -1,0 +1,123 @@
+#pragma once
+// Every optimised row kernel against its scalar reference, in the manner of a
+// hand-written-assembly checker: random rows of many widths, odd ones among
+// them, starting at every alignment of the In and the Out row, for every
+// parameter value that matters. Both run on copies of the same words; every
+// output word and the guard words around the row must agree, and the Out row
+// must be left as it was. The first difference is described in full.
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "test_frames.h"
+
+// A row kernel works in place over in, reading out, count words with one
+// parameter (a weight, a threshold). A kernel with more parameters than one
+// is checked through a small adapter that reads them from its own table at
+// the index it is given.
+using RowKernel = void (*)(std::uint32_t* in, const std::uint32_t* out, std::int32_t count,
+                           std::int32_t parameter);
+
+struct RowKernelCase {
+    const char* name;
+    RowKernel reference;
+    RowKernel optimised;
+    std::vector<std::int32_t> parameters;
+    bool (*available)() = nullptr;  // where it needs a processor feature
+};
+
+// Every value from first to last, for parameter lists.
+inline std::vector<std::int32_t> ParameterRange(std::int32_t first, std::int32_t last) {
+    std::vector<std::int32_t> values;
+    for (std::int32_t v = first; v <= last; ++v) values.push_back(v);
+    return values;
+}
+
+namespace checkasm {
+
+constexpr std::int32_t kGuardWords = 16;
+constexpr std::int32_t kMaxOffset = 3;
+// Around every vector width and its halves and doubles, and a long row.
+constexpr std::int32_t kWidths[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,   9,   11,  15,  16,   17,
+                                    23, 31, 32, 33, 47, 63, 64, 65, 127, 129, 255, 1023};
+
+// Random words, or words whose bytes come from the ends and the middle of the
+// byte range, where ties and overflows are made.
+enum class Data { Random, Extremes };
+
+inline std::vector<std::uint32_t> Words(std::size_t count, Data data, std::uint64_t seed) {
+    static const std::uint8_t kBytes[] = {0, 1, 2, 127, 128, 129, 254, 255};
+    std::vector<std::uint32_t> words = RandomFrame(count, seed);
+    if (data == Data::Extremes) {
+        for (std::uint32_t& w : words) {
+            std::uint32_t mixed = 0;
+            for (int b = 0; b < 4; ++b) mixed |= std::uint32_t{kBytes[(w >> (8 * b)) & 7]} << (8 * b);
+            w = mixed;
+        }
+    }
+    return words;
+}
+
+inline std::string Hex(std::uint32_t w) {
+    char text[16];
+    std::snprintf(text, sizeof text, "0x%08x", static_cast<unsigned>(w));
+    return text;
+}
+
+// Where word i of a buffer lies relative to a row of width words starting at start.
+inline std::string Place(std::size_t i, std::int32_t start, std::int32_t width) {
+    const long long at = static_cast<long long>(i) - start;
+    if (at < 0) return "guard word " + std::to_string(-at) + " before the row";
+    if (at >= width) return "guard word " + std::to_string(at - width + 1) + " after the row";
+    return "word " + std::to_string(at);
+}
+
+}  // namespace checkasm
+
+// "" when the optimised kernel matches its reference everywhere; otherwise
+// the first difference: the case, the word, both values and the inputs.
+inline std::string CompareRowKernels(const RowKernelCase& k) {
+    using namespace checkasm;
+    std::uint64_t seed = 1;
+    std::vector<std::uint32_t> expected, actual, outSeen;  // reused: no allocation per case
+    for (const Data data : {Data::Random, Data::Extremes}) {
+        for (const std::int32_t width : kWidths) {
+            for (std::int32_t inOffset = 0; inOffset <= kMaxOffset; ++inOffset) {
+                for (std::int32_t outOffset = 0; outOffset <= kMaxOffset; ++outOffset) {
+                    const std::size_t size = static_cast<std::size_t>(2 * kGuardWords + kMaxOffset + width);
+                    const std::vector<std::uint32_t> in = Words(size, data, ++seed);
+                    const std::vector<std::uint32_t> out = Words(size, data, ++seed);
+                    const std::int32_t inStart = kGuardWords + inOffset, outStart = kGuardWords + outOffset;
+                    for (const std::int32_t parameter : k.parameters) {
+                        expected = in;
+                        actual = in;
+                        outSeen = out;
+                        k.reference(expected.data() + inStart, out.data() + outStart, width, parameter);
+                        k.optimised(actual.data() + inStart, outSeen.data() + outStart, width, parameter);
+                        if (actual == expected && outSeen == out) continue;
+                        const std::string where = std::string(k.name) + ", parameter " + std::to_string(parameter) +
+                                                  ", width " + std::to_string(width) + ", In row at +" +
+                                                  std::to_string(inOffset) + ", Out row at +" +
+                                                  std::to_string(outOffset) +
+                                                  (data == Data::Random ? ", random words" : ", extreme bytes");
+                        for (std::size_t i = 0; i < size; ++i) {
+                            if (actual[i] == expected[i]) continue;
+                            const std::size_t o = i - inStart + outStart;
+                            return where + ": " + Place(i, inStart, width) + " is " + Hex(actual[i]) +
+                                   ", the reference gives " + Hex(expected[i]) + " (In " + Hex(in[i]) +
+                                   (o < size ? ", Out " + Hex(out[o]) : std::string()) + ")";
+                        }
+                        for (std::size_t i = 0; i < size; ++i) {
+                            if (outSeen[i] == out[i]) continue;
+                            return where + ": the Out row changed at " + Place(i, outStart, width) + ": " +
+                                   Hex(out[i]) + " became " + Hex(outSeen[i]);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return "";
+}
