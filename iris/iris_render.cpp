@@ -7,6 +7,10 @@
 
 #include "iris_pixel_rows.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 inline std::size_t PixelIndex(std::int64_t row, std::int64_t column, std::int32_t columns) {
@@ -53,9 +57,32 @@ IrisPixelRowFn PixelRowOf(IrisPixelKernel kernel) {
     }
 }
 
+// Copies count words of a run. Large frames are copied with streaming stores:
+// the run's words need not be read into the cache before they are overwritten,
+// which spares the memory one of its three passes over a frame that would not
+// stay in the cache anyway. Small frames keep ordinary stores and stay cached.
+void CopyRun(Pixel32* dst, const Pixel32* src, std::size_t count, bool streaming) {
+#if defined(__SSE2__)
+    if (streaming) {
+        while (count > 0 && (reinterpret_cast<std::uintptr_t>(dst) & 15) != 0) {
+            *dst++ = *src++;
+            --count;
+        }
+        for (; count >= 4; count -= 4, dst += 4, src += 4)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
+    }
+#else
+    (void)streaming;
+#endif
+    std::memcpy(dst, src, count * sizeof(Pixel32));
+}
+
+// Frames of at least this many bytes take the streaming copy.
+constexpr std::size_t kStreamingFrameBytes = std::size_t{4} << 20;
+
 // One field on the span path: each row's run inside the ellipse, copied whole.
 void DrawFieldSpans(const IrisFieldGeometry& g, int parity, Pixel32* inImage, const Pixel32* outImage,
-                    std::int32_t rows, std::int32_t columns) {
+                    std::int32_t rows, std::int32_t columns, bool streaming) {
     const double h = static_cast<double>(g.radiusPx) / std::fabs(static_cast<double>(g.axisScale));
     const double c = g.centerRow - h;
     const double m = g.centerRow + h;
@@ -81,8 +108,8 @@ void DrawFieldSpans(const IrisFieldGeometry& g, int parity, Pixel32* inImage, co
         if (x1 >= lastColumn) x1 = lastColumn;
         const std::int64_t count = x1 - x0 + 1;
         if (count > 0)
-            std::memcpy(inImage + PixelIndex(y, x0, columns), outImage + PixelIndex(y, x0, columns),
-                        static_cast<std::size_t>(count) * sizeof(Pixel32));
+            CopyRun(inImage + PixelIndex(y, x0, columns), outImage + PixelIndex(y, x0, columns),
+                    static_cast<std::size_t>(count), streaming);
     }
 }
 
@@ -121,8 +148,12 @@ std::int32_t RenderIrisWith(IrisPixelKernel kernel, const IrisParams& evenParams
     if (!ComputeIrisGeometry(evenParams, oddParams, rows, columns, even, odd)) return 1;
 
     if (IrisUsesSpanPath(even, odd, evenParams, oddParams)) {
-        DrawFieldSpans(even, 0, inImage, outImage, rows, columns);
-        DrawFieldSpans(odd, 1, inImage, outImage, rows, columns);
+        const bool streaming = PixelIndex(rows, 0, columns) * sizeof(Pixel32) >= kStreamingFrameBytes;
+        DrawFieldSpans(even, 0, inImage, outImage, rows, columns, streaming);
+        DrawFieldSpans(odd, 1, inImage, outImage, rows, columns, streaming);
+#if defined(__SSE2__)
+        if (streaming) _mm_sfence();  // the streamed words reach memory before the host reads the frame
+#endif
         return 1;
     }
 
