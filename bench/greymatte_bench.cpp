@@ -53,6 +53,32 @@ KERNEL_BENCHMARK(FeatheredMatteOtherSize);
 KERNEL_BENCHMARK(HardMatteFrameSize);
 KERNEL_BENCHMARK(HardMatteOtherSize);
 
+// The feathered matte over a control image of the frame's size with each blend
+// row form: the scalar reference and SSE2 beside the fastest (above).
+void FeatheredMatteWith(benchmark::State& state, FrameSize size, Residency residency, MatteBlendRowFn blendRow) {
+    std::vector<std::uint8_t> block = RandomControlBlock(size.columns, size.rows);
+    ControlImageView view;
+    if (!ViewControlImage(block.data(), block.size(), view)) {
+        state.SkipWithError("control image");
+        return;
+    }
+    float weights[256];
+    FeatheredWeights(0, 0.3f, weights);
+    RunAgainstBound(state, size, residency, [&](Pixel32* in, const Pixel32* out) {
+        MatteRowsWith(blendRow, in, out, size.rows, size.columns, view, weights, nullptr, nullptr);
+    });
+}
+void FeatheredMatteReferenceRows(benchmark::State& state, FrameSize size, Residency residency) {
+    FeatheredMatteWith(state, size, residency, MatteBlendRowReference);
+}
+KERNEL_BENCHMARK(FeatheredMatteReferenceRows);
+#if defined(__SSE2__)
+void FeatheredMatteSse2Rows(benchmark::State& state, FrameSize size, Residency residency) {
+    FeatheredMatteWith(state, size, residency, MatteBlendRowSse2);
+}
+KERNEL_BENCHMARK(FeatheredMatteSse2Rows);
+#endif
+
 // The control image's share of a frame: our library decoding a 24-bit BMP of
 // the frame's size from memory and laying it out as a control image (the file
 // is read and closed around this for every frame).

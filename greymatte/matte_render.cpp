@@ -22,65 +22,12 @@ int ControlValueAt(const std::uint8_t* row, std::uint32_t at, const std::uint8_t
     return std::max({row[at], row[at + 1], row[at + 2]});
 }
 
-// The weight times kBlendScale, exact in double: both are floats, so the
-// product needs at most 48 bits. (q - p) x weight is exact as well (at most 33
-// bits), so (q - p) x (weight x kBlendScale) rounds the same real number once,
-// as ((q - p) x weight) x kBlendScale does: the same double, one multiply less.
-double ScaledWeight(float weight) { return static_cast<double>(weight) * static_cast<double>(kBlendScale); }
-
-Pixel32 BlendScaled(Pixel32 in, Pixel32 out, double scaledWeight) {
-    Pixel32 result = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int p = static_cast<int>((in >> shift) & 0xFF);
-        const int q = static_cast<int>((out >> shift) & 0xFF);
-        const double value = static_cast<double>(q - p) * scaledWeight + p;
-        result |= static_cast<Pixel32>(static_cast<int>(value)) << shift;
-    }
-    return result;
-}
-
+// The control value of every pixel of a frame row, from its control row.
 template <int Bits>
-void MatteRow(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* controlRow,
-              const std::uint32_t* columnOffsets, const double (&scaledWeights)[256],
-              const std::uint8_t (&paletteValues)[256]) {
-    for (std::int32_t x = 0; x < columns; ++x) {
-        const double scaled = scaledWeights[ControlValueAt<Bits>(controlRow, columnOffsets[x], paletteValues)];
-        in[x] = BlendScaled(in[x], out[x], scaled);
-    }
-}
-
-// The frame both renderers share; weights[v] is the Out share for the control value v.
-std::int32_t MatteRows(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
-                       const ControlImageView& control, const float (&weights)[256], TestAbortFn testAbort,
-                       ProgressIndicateFn progress) {
-    if (!control.drawable || rows <= 0) return 1;
-    if (columns < 0) columns = 0;
-    const std::uint32_t bytesPerPixel = static_cast<std::uint32_t>(control.bitsPerPixel / 8);
-    const std::size_t controlRowBytes = static_cast<std::size_t>(control.width) * bytesPerPixel;
-
-    std::vector<std::uint32_t> columnOffsets;
-    for (std::int32_t column : ControlColumns(control.width, columns))
-        columnOffsets.push_back(static_cast<std::uint32_t>(column) * bytesPerPixel);
-    const std::vector<std::int32_t> controlRows = ControlRows(control.height, rows);
-    std::uint8_t paletteValues[256] = {};
-    if (control.bitsPerPixel == 8) PaletteControlValues(control, paletteValues);
-    double scaledWeights[256];
-    for (int v = 0; v < 256; ++v) scaledWeights[v] = ScaledWeight(weights[v]);
-
-    for (std::int32_t y = 0; y < rows; ++y) {
-        if (progress) progress(y, rows);
-        if (testAbort && testAbort()) return 0;
-        const std::size_t offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(columns);
-        Pixel32* in = inImage + offset;
-        const Pixel32* out = outImage + offset;
-        const std::uint8_t* controlRow = control.pixels + static_cast<std::size_t>(controlRows[y]) * controlRowBytes;
-        switch (control.bitsPerPixel) {
-            case 8: MatteRow<8>(in, out, columns, controlRow, columnOffsets.data(), scaledWeights, paletteValues); break;
-            case 16: MatteRow<16>(in, out, columns, controlRow, columnOffsets.data(), scaledWeights, paletteValues); break;
-            default: MatteRow<24>(in, out, columns, controlRow, columnOffsets.data(), scaledWeights, paletteValues); break;
-        }
-    }
-    return 1;
+void RowControlValues(const std::uint8_t* controlRow, const std::uint32_t* columnOffsets, std::int32_t columns,
+                      const std::uint8_t (&paletteValues)[256], std::uint8_t* values) {
+    for (std::int32_t x = 0; x < columns; ++x)
+        values[x] = static_cast<std::uint8_t>(ControlValueAt<Bits>(controlRow, columnOffsets[x], paletteValues));
 }
 
 }  // namespace
@@ -146,20 +93,70 @@ std::vector<std::int32_t> ControlRows(std::int32_t controlHeight, std::int32_t r
     return indices;
 }
 
+void FeatheredWeights(std::int32_t direction, float t, float (&weights)[256]) {
+    const float base = FeatherBase(t);
+    for (int v = 0; v < 256; ++v) weights[v] = FeatherWeight(base, OrderValue(v, direction));
+}
+
+void HardEdgeWeights(std::int32_t direction, float t, float (&weights)[256]) {
+    const std::int32_t threshold = EdgeThreshold(t);
+    for (int v = 0; v < 256; ++v) weights[v] = static_cast<float>(EdgeWeight(threshold, OrderValue(v, direction)));
+}
+
+std::int32_t MatteRowsWith(MatteBlendRowFn blendRow, Pixel32* inImage, const Pixel32* outImage, std::int32_t rows,
+                           std::int32_t columns, const ControlImageView& control, const float (&weights)[256],
+                           TestAbortFn testAbort, ProgressIndicateFn progress) {
+    if (!control.drawable || rows <= 0) return 1;
+    if (columns < 0) columns = 0;
+    const std::uint32_t bytesPerPixel = static_cast<std::uint32_t>(control.bitsPerPixel / 8);
+    const std::size_t controlRowBytes = static_cast<std::size_t>(control.width) * bytesPerPixel;
+
+    // Everything that depends only on the column, the row or the control value, once per frame.
+    std::vector<std::uint32_t> columnOffsets;
+    columnOffsets.reserve(static_cast<std::size_t>(columns));
+    for (std::int32_t column : ControlColumns(control.width, columns))
+        columnOffsets.push_back(static_cast<std::uint32_t>(column) * bytesPerPixel);
+    const std::vector<std::int32_t> controlRows = ControlRows(control.height, rows);
+    std::uint8_t paletteValues[256] = {};
+    if (control.bitsPerPixel == 8) PaletteControlValues(control, paletteValues);
+    double scaledWeights[256];
+    for (int v = 0; v < 256; ++v) scaledWeights[v] = MatteScaledWeight(weights[v]);
+    std::vector<std::uint8_t> values(static_cast<std::size_t>(columns) + 1);  // + 1: never empty
+
+    std::int32_t valuesRow = -1;  // the control row whose values are held
+    for (std::int32_t y = 0; y < rows; ++y) {
+        if (progress) progress(y, rows);
+        if (testAbort && testAbort()) return 0;
+        const std::size_t offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(columns);
+        // Frame rows that fall on the same control row share its values.
+        if (controlRows[y] != valuesRow) {
+            valuesRow = controlRows[y];
+            const std::uint8_t* controlRow = control.pixels + static_cast<std::size_t>(valuesRow) * controlRowBytes;
+            switch (control.bitsPerPixel) {
+                case 8: RowControlValues<8>(controlRow, columnOffsets.data(), columns, paletteValues, values.data()); break;
+                case 16: RowControlValues<16>(controlRow, columnOffsets.data(), columns, paletteValues, values.data()); break;
+                default: RowControlValues<24>(controlRow, columnOffsets.data(), columns, paletteValues, values.data()); break;
+            }
+        }
+        blendRow(inImage + offset, outImage + offset, columns, values.data(), scaledWeights);
+    }
+    return 1;
+}
+
 std::int32_t FeatheredMatteRows(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
                                 std::int32_t direction, float t, const ControlImageView& control,
                                 TestAbortFn testAbort, ProgressIndicateFn progress) {
-    const float base = FeatherBase(t);
     float weights[256];
-    for (int v = 0; v < 256; ++v) weights[v] = FeatherWeight(base, OrderValue(v, direction));
-    return MatteRows(inImage, outImage, rows, columns, control, weights, testAbort, progress);
+    FeatheredWeights(direction, t, weights);
+    return MatteRowsWith(FastestMatteBlendRow(), inImage, outImage, rows, columns, control, weights, testAbort,
+                         progress);
 }
 
 std::int32_t HardMatteRows(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
                            std::int32_t direction, float t, const ControlImageView& control, TestAbortFn testAbort,
                            ProgressIndicateFn progress) {
-    const std::int32_t threshold = EdgeThreshold(t);
     float weights[256];
-    for (int v = 0; v < 256; ++v) weights[v] = static_cast<float>(EdgeWeight(threshold, OrderValue(v, direction)));
-    return MatteRows(inImage, outImage, rows, columns, control, weights, testAbort, progress);
+    HardEdgeWeights(direction, t, weights);
+    return MatteRowsWith(FastestMatteBlendRow(), inImage, outImage, rows, columns, control, weights, testAbort,
+                         progress);
 }

@@ -156,7 +156,9 @@ Timing Measure(const PluginLibrary& plugin, const PluginCase& c, const std::stri
 
 }  // namespace
 
-int main() {
+// An argument names the plug-ins to time: those whose file name contains it.
+int main(int argc, char** argv) {
+    const char* only = argc > 1 ? argv[1] : "";
     const std::string dir = ProgramDirectory();
     // No callback library here: the renders run without progress reports, as
     // the kernels do in the native benchmark.
@@ -164,6 +166,7 @@ int main() {
     std::printf("%-14s %-22s %-10s %-5s %10s %10s %7s\n", "plug-in", "kernel", "size", "cache", "frame_ms",
                 "bound_ms", "ratio");
     for (const PluginCase& c : kCases) {
+        if (std::strstr(c.file, only) == nullptr) continue;
         PluginLibrary plugin(dir + c.file);
         if (!plugin.ok()) {
             std::fprintf(stderr, "%s\n", plugin.error().c_str());
