@@ -22,17 +22,22 @@ std::vector<std::uint8_t> RandomControlBlock(std::int32_t width, std::int32_t he
 // Another size than the frame's: every frame pixel is sampled from a smaller picture.
 constexpr FrameSize kOtherControl{640, 480};
 
-template <decltype(&FeatheredMatteRows) Renderer>
-void Matte(benchmark::State& state, FrameSize size, Residency residency, FrameSize control) {
+// Times render over a random control image of the given size.
+template <typename Render>
+void MatteOver(benchmark::State& state, FrameSize size, Residency residency, FrameSize control, const Render& render) {
     std::vector<std::uint8_t> block = RandomControlBlock(control.columns, control.rows);
     ControlImageView view;
     if (!ViewControlImage(block.data(), block.size(), view)) {
         state.SkipWithError("control image");
         return;
     }
-    const float t = 0.3f;
-    RunAgainstBound(state, size, residency, [&](Pixel32* in, const Pixel32* out) {
-        Renderer(in, out, size.rows, size.columns, 0, t, view, nullptr, nullptr);
+    RunAgainstBound(state, size, residency, [&](Pixel32* in, const Pixel32* out) { render(in, out, view); });
+}
+
+template <decltype(&FeatheredMatteRows) Renderer>
+void Matte(benchmark::State& state, FrameSize size, Residency residency, FrameSize control) {
+    MatteOver(state, size, residency, control, [&](Pixel32* in, const Pixel32* out, const ControlImageView& view) {
+        Renderer(in, out, size.rows, size.columns, 0, 0.3f, view, nullptr, nullptr);
     });
 }
 
@@ -56,15 +61,9 @@ KERNEL_BENCHMARK(HardMatteOtherSize);
 // The feathered matte over a control image of the frame's size with each blend
 // row form: the scalar reference and SSE2 beside the fastest (above).
 void FeatheredMatteWith(benchmark::State& state, FrameSize size, Residency residency, MatteBlendRowFn blendRow) {
-    std::vector<std::uint8_t> block = RandomControlBlock(size.columns, size.rows);
-    ControlImageView view;
-    if (!ViewControlImage(block.data(), block.size(), view)) {
-        state.SkipWithError("control image");
-        return;
-    }
     float weights[256];
     FeatheredWeights(0, 0.3f, weights);
-    RunAgainstBound(state, size, residency, [&](Pixel32* in, const Pixel32* out) {
+    MatteOver(state, size, residency, size, [&](Pixel32* in, const Pixel32* out, const ControlImageView& view) {
         MatteRowsWith(blendRow, in, out, size.rows, size.columns, view, weights, nullptr, nullptr);
     });
 }

@@ -5,8 +5,8 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
-#include <vector>
 
 #include "image_file.h"
 #include "kvfile_api.h"
@@ -19,11 +19,21 @@ constexpr std::size_t kMaxOpenFiles = 16;
 constexpr std::size_t kMaxPathBytes = 4096;
 constexpr std::size_t kHeaderBytes = 40;
 
+// The file's bytes, read whole; left uninitialised before the read fills them.
+struct FileBytes {
+    std::unique_ptr<std::uint8_t[]> data;
+    std::size_t size = 0;
+};
+
 struct MediaFile {
     std::uint32_t serial = 0;  // handleB; 0 marks a free slot
-    std::vector<std::uint8_t> bytes;
+    FileBytes bytes;
     bool decoded = false;
     bool readable = false;
+    // A BMP file's picture is decoded straight into the caller's block by the
+    // frame read, so image holds its size, depth and palette only; any other
+    // type is decoded whole into image.
+    bool bmp = false;
     DecodedImage image;
 };
 
@@ -33,7 +43,7 @@ std::uint32_t nextSerial = 1;
 std::int32_t totalOpens = 0;
 bool readersLoaded = false;
 
-bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes) {
+bool ReadWholeFile(const char* path, FileBytes& bytes) {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                               nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
@@ -41,10 +51,12 @@ bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes) {
     bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= 0 &&
               static_cast<std::uint64_t>(size.QuadPart) <= kMaxFileBytes;
     if (ok) {
-        bytes.resize(static_cast<std::size_t>(size.QuadPart));
+        bytes.size = static_cast<std::size_t>(size.QuadPart);
+        bytes.data.reset(new (std::nothrow) std::uint8_t[bytes.size + 1]);  // + 1: never empty
         DWORD read = 0;
-        ok = bytes.empty() || (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
-                               read == bytes.size());
+        ok = bytes.data != nullptr &&
+             (bytes.size == 0 ||
+              (ReadFile(file, bytes.data.get(), static_cast<DWORD>(bytes.size), &read, nullptr) && read == bytes.size));
     }
     CloseHandle(file);
     return ok;
@@ -61,7 +73,10 @@ MediaFile* Find(std::uint32_t handleA, std::uint32_t handleB) {
 bool Decode(MediaFile& file) {
     if (!file.decoded) {
         std::string error;
-        file.readable = ReadImageFile(file.bytes.data(), file.bytes.size(), file.image, error);
+        const std::uint8_t* bytes = file.bytes.data.get();
+        file.bmp = file.bytes.size >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+        file.readable = file.bmp ? ReadBmpShape(bytes, file.bytes.size, file.image, error)
+                                 : ReadImageFile(bytes, file.bytes.size, file.image, error);
         file.decoded = true;
     }
     return file.readable;
@@ -73,7 +88,8 @@ void WriteHeader(std::uint8_t* header, const DecodedImage& image) {
     std::memcpy(header, fields, sizeof fields);
     const std::uint16_t planesAndBits[] = {1, static_cast<std::uint16_t>(image.bitsPerPixel)};
     std::memcpy(header + 12, planesAndBits, sizeof planesAndBits);
-    const std::uint32_t rest[] = {0, static_cast<std::uint32_t>(image.pixels.size()), 0, 0,
+    const std::size_t pixelBytes = static_cast<std::size_t>(image.width) * image.height * (image.bitsPerPixel / 8);
+    const std::uint32_t rest[] = {0, static_cast<std::uint32_t>(pixelBytes), 0, 0,
                                   static_cast<std::uint32_t>(image.palette.size() / 4), 0};
     std::memcpy(header + 16, rest, sizeof rest);
 }
@@ -101,7 +117,7 @@ std::int32_t KVFILE_CALL FILE_OpenFileForRead(std::uint32_t* handleA, std::uint3
     for (std::size_t slot = 0; slot < kMaxOpenFiles; ++slot) {
         MediaFile& file = openFiles[slot];
         if (file.serial != 0) continue;
-        std::vector<std::uint8_t> bytes;
+        FileBytes bytes;
         if (!ReadWholeFile(path, bytes)) return 0;
         file = MediaFile();
         file.serial = nextSerial++;
@@ -144,7 +160,9 @@ std::int32_t KVFILE_CALL FILE_ReadFrame(std::uint32_t handleA, std::uint32_t han
     if (request[1] != file->image.width || request[2] != file->image.height) return 0;
     const std::size_t blockBytes =
         static_cast<std::size_t>(file->image.width) * file->image.height * 4 + kMediaFormatBlockBytes;
-    return WriteControlImage(file->image, static_cast<std::uint8_t*>(imageBlock), blockBytes) ? 1 : 0;
+    auto* block = static_cast<std::uint8_t*>(imageBlock);
+    if (file->bmp) return WriteBmpControlImage(file->bytes.data.get(), file->bytes.size, block, blockBytes) ? 1 : 0;
+    return WriteControlImage(file->image, block, blockBytes) ? 1 : 0;
 }
 
 std::int32_t KVFILE_CALL FILE_CloseMediaFile(std::uint32_t handleA, std::uint32_t handleB) {
