@@ -79,7 +79,7 @@ KERNEL_BENCHMARK(FeatheredMatteSse2Rows);
 #endif
 
 // The control image's share of a frame: our library decoding a 24-bit BMP of
-// the frame's size from memory and laying it out as a control image (the file
+// the frame's size from memory into a control-image block (the file
 // is read and closed around this for every frame).
 void ControlImageLoad(benchmark::State& state) {
     const std::int32_t width = 1920, height = 1080;
@@ -89,10 +89,12 @@ void ControlImageLoad(benchmark::State& state) {
     const std::vector<std::uint8_t> file = Bmp24Bytes(width, height, pixels);
     std::vector<std::uint8_t> block(static_cast<std::size_t>(width) * height * 4 + 1120);
     for (auto _ : state) {
+        // The format read checks the file and tells its shape; the frame read
+        // decodes it straight into the block.
         DecodedImage image;
         std::string error;
-        if (!ReadImageFile(file.data(), file.size(), image, error) ||
-            !WriteControlImage(image, block.data(), block.size()))
+        if (!ReadBmpShape(file.data(), file.size(), image, error) ||
+            !WriteBmpControlImage(file.data(), file.size(), block.data(), block.size()))
             state.SkipWithError("load");
         benchmark::ClobberMemory();
     }
