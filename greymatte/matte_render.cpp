@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // orderValue: the brightness itself when the direction is set, else 255 minus it.
@@ -17,9 +21,9 @@ int ControlValueAt(const std::uint8_t* row, std::uint32_t at, const std::uint8_t
     if (Bits == 8) return paletteValues[row[at]];
     if (Bits == 16) {
         const unsigned word = row[at] | row[at + 1] << 8;
-        return static_cast<int>(std::max({word & 0x1F, (word >> 5) & 0x1F, (word >> 10) & 0x1F}) * 8);
+        return static_cast<int>(std::max(std::max(word & 0x1F, (word >> 5) & 0x1F), (word >> 10) & 0x1F) * 8);
     }
-    return std::max({row[at], row[at + 1], row[at + 2]});
+    return std::max(std::max(row[at], row[at + 1]), row[at + 2]);
 }
 
 // The control value of every pixel of a frame row, from its control row.
@@ -28,6 +32,65 @@ void RowControlValues(const std::uint8_t* controlRow, const std::uint32_t* colum
                       const std::uint8_t (&paletteValues)[256], std::uint8_t* values) {
     for (std::int32_t x = 0; x < columns; ++x)
         values[x] = static_cast<std::uint8_t>(ControlValueAt<Bits>(controlRow, columnOffsets[x], paletteValues));
+}
+
+#if defined(__SSE2__)
+// The control values of a row whose frame columns fall on the control columns
+// one by one (a control image as wide as the frame), for 24- and 32-bit pixels:
+// the largest of bytes 0-2 of each pixel, several pixels a step, never reading
+// past the control row's rowBytes. Returns how many values it wrote; the
+// scalar form does the rest.
+template <int Bits>
+std::int32_t StraightControlValuesSse2(const std::uint8_t* row, std::size_t rowBytes, std::int32_t columns,
+                                       std::uint8_t* values) {
+    std::int32_t x = 0;
+    if (Bits == 32) {
+        const __m128i low = _mm_set1_epi32(0xFF);
+        auto four = [&](std::int32_t at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * static_cast<std::size_t>(at)));
+            const __m128i m = _mm_max_epu8(_mm_max_epu8(v, _mm_srli_epi32(v, 8)), _mm_srli_epi32(v, 16));
+            return _mm_and_si128(m, low);
+        };
+        for (; x + 16 <= columns && 4 * static_cast<std::size_t>(x + 16) <= rowBytes; x += 16) {
+            const __m128i a = _mm_packs_epi32(four(x), four(x + 4));
+            const __m128i b = _mm_packs_epi32(four(x + 8), four(x + 12));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(values + x), _mm_packus_epi16(a, b));
+        }
+    } else {
+        // Byte i of m is the largest of row bytes i to i + 2: bytes 0, 3, 6, 9
+        // and 12 are the values of five pixels.
+        for (; x + 5 <= columns && 3 * static_cast<std::size_t>(x) + 18 <= rowBytes; x += 5) {
+            const std::uint8_t* at = row + 3 * static_cast<std::size_t>(x);
+            const __m128i m = _mm_max_epu8(
+                _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2)));
+            values[x] = static_cast<std::uint8_t>(_mm_extract_epi16(m, 0));
+            values[x + 1] = static_cast<std::uint8_t>(_mm_extract_epi16(m, 1) >> 8);
+            values[x + 2] = static_cast<std::uint8_t>(_mm_extract_epi16(m, 3));
+            values[x + 3] = static_cast<std::uint8_t>(_mm_extract_epi16(m, 4) >> 8);
+            values[x + 4] = static_cast<std::uint8_t>(_mm_extract_epi16(m, 6));
+        }
+    }
+    return x;
+}
+#endif
+
+// The control values of a frame row from its control row. `straight`: frame
+// column x falls on control column x.
+template <int Bits>
+void ControlValuesOfRow(const std::uint8_t* controlRow, std::size_t controlRowBytes, bool straight,
+                        const std::uint32_t* columnOffsets, std::int32_t columns,
+                        const std::uint8_t (&paletteValues)[256], std::uint8_t* values) {
+    std::int32_t done = 0;
+#if defined(__SSE2__)
+    if (straight && (Bits == 24 || Bits == 32))
+        done = StraightControlValuesSse2<Bits>(controlRow, controlRowBytes, columns, values);
+#else
+    (void)controlRowBytes;
+    (void)straight;
+#endif
+    RowControlValues<Bits>(controlRow, columnOffsets + done, columns - done, paletteValues, values + done);
 }
 
 }  // namespace
@@ -116,6 +179,8 @@ std::int32_t MatteRowsWith(MatteBlendRowFn blendRow, Pixel32* inImage, const Pix
     columnOffsets.reserve(static_cast<std::size_t>(columns));
     for (std::int32_t column : ControlColumns(control.width, columns))
         columnOffsets.push_back(static_cast<std::uint32_t>(column) * bytesPerPixel);
+    bool straight = true;
+    for (std::size_t x = 0; x < columnOffsets.size(); ++x) straight = straight && columnOffsets[x] == x * bytesPerPixel;
     const std::vector<std::int32_t> controlRows = ControlRows(control.height, rows);
     std::uint8_t paletteValues[256] = {};
     if (control.bitsPerPixel == 8) PaletteControlValues(control, paletteValues);
@@ -132,10 +197,13 @@ std::int32_t MatteRowsWith(MatteBlendRowFn blendRow, Pixel32* inImage, const Pix
         if (controlRows[y] != valuesRow) {
             valuesRow = controlRows[y];
             const std::uint8_t* controlRow = control.pixels + static_cast<std::size_t>(valuesRow) * controlRowBytes;
+            const std::uint32_t* offsets = columnOffsets.data();
+            std::uint8_t* rowValues = values.data();
             switch (control.bitsPerPixel) {
-                case 8: RowControlValues<8>(controlRow, columnOffsets.data(), columns, paletteValues, values.data()); break;
-                case 16: RowControlValues<16>(controlRow, columnOffsets.data(), columns, paletteValues, values.data()); break;
-                default: RowControlValues<24>(controlRow, columnOffsets.data(), columns, paletteValues, values.data()); break;
+                case 8: ControlValuesOfRow<8>(controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
+                case 16: ControlValuesOfRow<16>(controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
+                case 24: ControlValuesOfRow<24>(controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
+                default: ControlValuesOfRow<32>(controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
             }
         }
         blendRow(inImage + offset, outImage + offset, columns, values.data(), scaledWeights);

@@ -144,26 +144,57 @@ inline const std::vector<MatteFrameCase>& MatteFrameCases() {
     static const std::vector<MatteFrameCase> cases = {
         {67, 13, 24, 0, 67, 13},  {67, 13, 32, 0, 67, 13}, {67, 13, 16, 0, 67, 13}, {67, 13, 8, 0, 67, 13},
         {31, 9, 8, 16, 67, 13},   {256, 16, 24, 0, 97, 41}, {640, 480, 32, 0, 321, 11}, {5, 3, 16, 0, 101, 29},
-        {1, 1, 24, 0, 9, 9},      {7, 300, 8, 0, 33, 17},
+        {1, 1, 24, 0, 9, 9},      {7, 300, 8, 0, 33, 17},    {1921, 3, 24, 0, 1921, 3}, {1921, 3, 32, 0, 1921, 3},
+        {1921, 3, 16, 0, 1921, 3}, {30, 4, 24, 0, 30, 4},    {33, 2, 32, 0, 33, 2},
     };
     return cases;
 }
 
-// A whole frame through the renderers' shared frame with kernel and with the
-// reference blend row, In and Out `shift` words into their buffers.
+// The frame pixel by pixel as the arithmetic is told, written apart from the
+// renderers: the control pixel at (truncated row position, truncated column
+// position), its largest of red, green and blue, the weight, BlendMatte.
+inline void ReferenceMatteFrame(Pixel32* in, const Pixel32* out, std::int32_t rows, std::int32_t columns,
+                                const ControlImageView& control, const float (&weights)[256]) {
+    const std::vector<std::int32_t> controlColumns = ControlColumns(control.width, columns);
+    const std::vector<std::int32_t> controlRows = ControlRows(control.height, rows);
+    const int bytes = control.bitsPerPixel / 8;
+    for (std::int32_t y = 0; y < rows; ++y)
+        for (std::int32_t x = 0; x < columns; ++x) {
+            const std::uint8_t* pixel =
+                control.pixels + (static_cast<std::size_t>(controlRows[y]) * control.width + controlColumns[x]) * bytes;
+            int blue = pixel[0], green = 0, red = 0;
+            if (bytes == 1) {
+                const std::uint8_t* entry = control.palette + 4 * pixel[0];
+                blue = entry[0], green = entry[1], red = entry[2];
+            } else if (bytes == 2) {
+                const int word = pixel[0] | pixel[1] << 8;
+                blue = (word & 0x1F) * 8, green = ((word >> 5) & 0x1F) * 8, red = ((word >> 10) & 0x1F) * 8;
+            } else {
+                green = pixel[1], red = pixel[2];
+            }
+            const int value = red > green ? (red > blue ? red : blue) : (green > blue ? green : blue);
+            Pixel32& target = in[static_cast<std::size_t>(y) * columns + x];
+            target = BlendMatte(target, out[static_cast<std::size_t>(y) * columns + x], weights[value]);
+        }
+}
+
+// A whole frame through the renderers' shared frame with kernel, and pixel by
+// pixel as the arithmetic is told; In and Out `shift` words into their buffers.
 inline std::string CompareMatteFrame(const MatteBlendRowKernel& kernel, const MatteFrameCase& c,
                                      const MatteWeightCase& weights, std::size_t shift, std::uint64_t seed) {
     std::vector<std::uint8_t> block = RandomMatteControlBlock(c.controlWidth, c.controlHeight, c.bits,
                                                               c.bits == 8 ? (c.colours ? c.colours : 256) : 0, seed);
-    if (c.bits == 8 && c.colours == 0) std::memset(block.data() + 32, 0, 4);
+    if (c.bits == 8 && c.colours == 0) std::memset(block.data() + 32, 0, 4);  // read as 256
     ControlImageView view;
     if (!ViewControlImage(block.data(), block.size(), view) || !view.drawable) return "control image refused";
+    if (c.bits == 8 && c.colours != 0)  // every index within the palette
+        for (std::size_t i = 0; i < static_cast<std::size_t>(c.controlWidth) * c.controlHeight; ++i)
+            block[40 + 4 * c.colours + i] = static_cast<std::uint8_t>(block[40 + 4 * c.colours + i] % c.colours);
     const std::size_t pixels = static_cast<std::size_t>(c.rows) * c.columns;
     std::vector<Pixel32> expected = RandomFrame(pixels + shift + kMatteGuardWords, seed + 1);
     std::vector<Pixel32> actual = expected;
     const std::vector<Pixel32> out = RandomFrame(pixels + shift + kMatteGuardWords, seed + 2);
-    MatteRowsWith(MatteBlendRowReference, expected.data() + shift, out.data() + shift, c.rows, c.columns, view,
-                  weights.weights, nullptr, nullptr);
+    ReferenceMatteFrame(expected.data() + shift, out.data() + shift, c.rows, c.columns, view, weights.weights);
     MatteRowsWith(kernel.row, actual.data() + shift, out.data() + shift, c.rows, c.columns, view, weights.weights,
                   nullptr, nullptr);
     for (std::size_t i = 0; i < expected.size(); ++i)

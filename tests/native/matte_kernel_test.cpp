@@ -23,7 +23,7 @@ TEST_P(MatteKernelTest, RowsWriteTheReferencesWordsAndNothingElse) {
     EXPECT_EQ(CompareMatteBlendRowEverywhere(GetParam()), "");
 }
 
-TEST_P(MatteKernelTest, FramesOfEveryControlDepthMatchTheReference) {
+TEST_P(MatteKernelTest, FramesOfEveryControlDepthMatchThePixelByPixelArithmetic) {
     if (!MatteKernelRuns(GetParam())) GTEST_SKIP() << "not available on this processor";
     EXPECT_EQ(CompareMatteFrames(GetParam()), "");
 }
@@ -53,6 +53,12 @@ TEST_P(MatteKernelTest, EveryByteAtEveryHardEdgeWeight) {
             for (int q = 0; q < 256; ++q)
                 ASSERT_EQ(in[q], expected[q]) << "weight " << scaled[w] << ", p " << p << ", q " << q;
         }
+}
+
+// The control values of every depth, the rows read once per control row, and
+// the reference row, against the arithmetic pixel by pixel.
+TEST(MatteKernelTest, ReferenceRowFramesMatchThePixelByPixelArithmetic) {
+    EXPECT_EQ(CompareMatteFrames({"Reference", MatteBlendRowReference, nullptr}), "");
 }
 
 TEST(MatteKernelTest, RenderersUseAVectorRow) {
