@@ -184,8 +184,7 @@ std::int32_t MatteRowsWith(MatteBlendRowFn blendRow, Pixel32* inImage, const Pix
     const std::vector<std::int32_t> controlRows = ControlRows(control.height, rows);
     std::uint8_t paletteValues[256] = {};
     if (control.bitsPerPixel == 8) PaletteControlValues(control, paletteValues);
-    double scaledWeights[256];
-    for (int v = 0; v < 256; ++v) scaledWeights[v] = MatteScaledWeight(weights[v]);
+    const MatteWeightTable table = MakeMatteWeightTable(weights);
     std::vector<std::uint8_t> values(static_cast<std::size_t>(columns) + 1);  // + 1: never empty
 
     std::int32_t valuesRow = -1;  // the control row whose values are held
@@ -206,7 +205,7 @@ std::int32_t MatteRowsWith(MatteBlendRowFn blendRow, Pixel32* inImage, const Pix
                 default: ControlValuesOfRow<32>(controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
             }
         }
-        blendRow(inImage + offset, outImage + offset, columns, values.data(), scaledWeights);
+        blendRow(inImage + offset, outImage + offset, columns, values.data(), table);
     }
     return 1;
 }

@@ -79,8 +79,7 @@ constexpr std::size_t kMatteGuardWords = 5;
 // when every word of both buffers agrees, else the first that differs.
 inline std::string CompareMatteBlendRow(const MatteBlendRowKernel& kernel, const MatteWeightCase& weights,
                                         std::int32_t columns, std::size_t shift, std::uint64_t seed) {
-    double scaled[256];
-    for (int v = 0; v < 256; ++v) scaled[v] = MatteScaledWeight(weights.weights[v]);
+    const MatteWeightTable table = MakeMatteWeightTable(weights.weights);
     const std::size_t words = shift + static_cast<std::size_t>(columns) + kMatteGuardWords;
     std::vector<Pixel32> expected = RandomFrame(words, seed);
     std::vector<Pixel32> actual = expected;
@@ -88,8 +87,8 @@ inline std::string CompareMatteBlendRow(const MatteBlendRowKernel& kernel, const
     std::vector<std::uint8_t> values(static_cast<std::size_t>(columns) + 1);
     std::uint64_t state = seed + 2;
     for (std::uint8_t& v : values) v = static_cast<std::uint8_t>(NextRandom(state));
-    MatteBlendRowReference(expected.data() + shift, out.data() + shift, columns, values.data(), scaled);
-    kernel.row(actual.data() + shift, out.data() + shift, columns, values.data(), scaled);
+    MatteBlendRowReference(expected.data() + shift, out.data() + shift, columns, values.data(), table);
+    kernel.row(actual.data() + shift, out.data() + shift, columns, values.data(), table);
     for (std::size_t i = 0; i < words; ++i)
         if (actual[i] != expected[i]) {
             char text[200];

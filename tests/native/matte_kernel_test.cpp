@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "matte_kernel_cases.h"
 
 namespace {
@@ -35,28 +37,28 @@ TEST_P(MatteKernelTest, EveryByteAtEveryHardEdgeWeight) {
     if (!MatteKernelRuns(GetParam())) GTEST_SKIP() << "not available on this processor";
     float feathered[256];
     FeatheredWeights(1, 0.61f, feathered);
-    const float hard[] = {0.0f, 64.0f, 128.0f, 192.0f, 255.0f};
-    std::vector<double> scaled;
-    for (const float w : hard) scaled.push_back(MatteScaledWeight(w));
-    for (const float w : feathered) scaled.push_back(MatteScaledWeight(w));
+    std::vector<float> weights = {0.0f, 64.0f, 128.0f, 192.0f, 255.0f};
+    weights.insert(weights.end(), feathered, feathered + 256);
     std::vector<Pixel32> in(256), out(256);
-    std::vector<std::uint8_t> values(256, 0);
-    for (std::size_t w = 0; w < scaled.size(); ++w)
+    const std::vector<std::uint8_t> values(256, 0);  // every pixel takes the weight of value 0
+    for (const float weight : weights) {
+        float one[256];
+        std::fill(one, one + 256, weight);
+        const MatteWeightTable table = MakeMatteWeightTable(one);
         for (int p = 0; p < 256; ++p) {
             for (int q = 0; q < 256; ++q) {
                 in[q] = PackPixel(p, 255 - p, p, q);
                 out[q] = PackPixel(q, q, 255 - q, p);
             }
             std::vector<Pixel32> expected = in;
-            MatteBlendRowReference(expected.data(), out.data(), 256, values.data(), &scaled[w]);
-            GetParam().row(in.data(), out.data(), 256, values.data(), &scaled[w]);
+            MatteBlendRowReference(expected.data(), out.data(), 256, values.data(), table);
+            GetParam().row(in.data(), out.data(), 256, values.data(), table);
             for (int q = 0; q < 256; ++q)
-                ASSERT_EQ(in[q], expected[q]) << "weight " << scaled[w] << ", p " << p << ", q " << q;
+                ASSERT_EQ(in[q], expected[q]) << "weight " << weight << ", p " << p << ", q " << q;
         }
+    }
 }
 
-// The control values of every depth, the rows read once per control row, and
-// the reference row, against the arithmetic pixel by pixel.
 TEST(MatteKernelTest, ReferenceRowFramesMatchThePixelByPixelArithmetic) {
     EXPECT_EQ(CompareMatteFrames({"Reference", MatteBlendRowReference, nullptr}), "");
 }
