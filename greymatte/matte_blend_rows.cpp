@@ -23,8 +23,10 @@ MatteWeightTable MakeMatteWeightTable(const float (&weights)[256]) {
     MatteWeightTable table;
     for (int v = 0; v < 256; ++v) {
         table.scaled[v] = MatteScaledWeight(weights[v]);
-        table.full[v] = weights[v] == 255.0f ? 0xFFFFFFFFu : 0u;
-        table.kind[v] = weights[v] == 0.0f ? kMatteKeep : weights[v] == 255.0f ? kMatteFull : kMatteBlend;
+        const float w = weights[v];
+        const bool whole = w >= 0.0f && w <= 255.0f && w == static_cast<float>(static_cast<int>(w));
+        table.whole[v] = whole ? 0x0001000100010001ull * static_cast<std::uint64_t>(w) : 0;
+        table.kind[v] = w == 0.0f ? kMatteKeep : whole ? kMatteWhole : kMatteBlend;
     }
     return table;
 }
@@ -60,30 +62,36 @@ inline int KindsOfFour(const std::uint8_t* values, const MatteWeightTable& table
     return table.kind[values[x]] | table.kind[values[x + 1]] | table.kind[values[x + 2]] | table.kind[values[x + 3]];
 }
 
-// Four pixels whose weights are all 0 or 255: p where the weight is 0, else q,
-// less 1 where 0 < q < p.
-inline __m128i KeepOrFullSse2(__m128i p, __m128i q, const std::uint8_t* values, const MatteWeightTable& table,
-                              std::int32_t x) {
+// Two pixels with whole weights, their bytes in 16-bit lanes: p (In) and q
+// (Out) widened, k each pixel's weight in its four lanes.
+inline __m128i WholeWeightsTwo(__m128i p, __m128i q, __m128i k) {
     const __m128i zero = _mm_setzero_si128();
-    const __m128i notBelow = _mm_cmpeq_epi8(_mm_max_epu8(p, q), q);  // q >= p
-    const __m128i qZero = _mm_cmpeq_epi8(q, zero);
-    const __m128i lessOne = _mm_andnot_si128(_mm_or_si128(notBelow, qZero), _mm_set1_epi8(-1));
-    const __m128i full = _mm_add_epi8(q, lessOne);
-    const __m128i mask = _mm_set_epi32(static_cast<int>(table.full[values[x + 3]]), static_cast<int>(table.full[values[x + 2]]),
-                                       static_cast<int>(table.full[values[x + 1]]), static_cast<int>(table.full[values[x]]));
-    return _mm_xor_si128(p, _mm_and_si128(_mm_xor_si128(p, full), mask));
+    const __m128i d = _mm_sub_epi16(q, p);
+    const __m128i magnitude = _mm_max_epi16(d, _mm_sub_epi16(zero, d));
+    // |c| / 255 for |c| = |d| x k of at most 65025: (|c| x 0x8081) >> 23.
+    const __m128i quotient = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(magnitude, k), _mm_set1_epi16(-32639)), 7);
+    // c < 0: -quotient - 1, the complement.
+    const __m128i negative = _mm_andnot_si128(_mm_cmpeq_epi16(k, zero), _mm_cmplt_epi16(d, zero));
+    return _mm_add_epi16(p, _mm_xor_si128(quotient, negative));
 }
 
-// Pixels x to x + 3 when all their weights are 0 or 255 (nothing to write
-// when all are 0): true when done, false when they need the double lanes.
-inline bool KeepOrFullFour(Pixel32* in, const Pixel32* out, const std::uint8_t* values, const MatteWeightTable& table,
-                           std::int32_t x) {
+// Pixels x to x + 3 when all their weights are whole (nothing to write when
+// all are 0): true when done, false when they need the double lanes.
+inline bool WholeWeightsFour(Pixel32* in, const Pixel32* out, const std::uint8_t* values, const MatteWeightTable& table,
+                             std::int32_t x) {
     const int kinds = KindsOfFour(values, table, x);
     if (kinds == kMatteKeep) return true;
     if ((kinds & kMatteBlend) != 0) return false;
+    const __m128i zero = _mm_setzero_si128();
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
     const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(in + x), KeepOrFullSse2(p, q, values, table, x));
+    auto weights = [&](std::int32_t at) {
+        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&table.whole[values[at]])),
+                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&table.whole[values[at + 1]])));
+    };
+    const __m128i low = WholeWeightsTwo(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero), weights(x));
+    const __m128i high = WholeWeightsTwo(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero), weights(x + 2));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(in + x), _mm_packus_epi16(low, high));  // -1 becomes 0
     return true;
 }
 
@@ -111,7 +119,7 @@ void MatteBlendRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, co
                        const MatteWeightTable& table) {
     std::int32_t x = 0;
     for (; x + 4 <= columns; x += 4) {
-        if (KeepOrFullFour(in, out, values, table, x)) continue;
+        if (WholeWeightsFour(in, out, values, table, x)) continue;
         BlendTwoSse2(in, out, values, table.scaled, x);
         BlendTwoSse2(in, out, values, table.scaled, x + 2);
     }
@@ -141,7 +149,7 @@ MATTE_AVX2 void MatteBlendRowAvx2(Pixel32* in, const Pixel32* out, std::int32_t 
     const double* scaled = table.scaled;
     std::int32_t x = 0;
     for (; x + 4 <= columns; x += 4) {
-        if (KeepOrFullFour(in, out, values, table, x)) continue;
+        if (WholeWeightsFour(in, out, values, table, x)) continue;
         const __m128i r0 = BlendPixelAvx2(in[x], out[x], scaled + values[x]);
         const __m128i r1 = BlendPixelAvx2(in[x + 1], out[x + 1], scaled + values[x + 1]);
         const __m128i r2 = BlendPixelAvx2(in[x + 2], out[x + 2], scaled + values[x + 2]);

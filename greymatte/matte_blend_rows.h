@@ -17,11 +17,15 @@ double MatteScaledWeight(float weight);
 Pixel32 BlendScaled(Pixel32 in, Pixel32 out, double scaledWeight);
 
 // What a row needs of each control value v's weight, formed once per frame.
-enum MatteWeightKind : std::uint8_t { kMatteKeep = 1, kMatteFull = 2, kMatteBlend = 4 };
+// A whole-number weight k (0 to 255) is exact in integers: k x blendScale is
+// (k / 255)(1 + 127 x 2^-31) exactly, so with c = (q - p) x k every double of
+// the arithmetic is exact and the byte is p + floor(c / 255) for c >= 0 and
+// p - floor(-c / 255) - 1 for c < 0, at least 0.
+enum MatteWeightKind : std::uint8_t { kMatteKeep = 1, kMatteWhole = 2, kMatteBlend = 4 };
 struct MatteWeightTable {
-    double scaled[256];      // MatteScaledWeight of the weight
-    std::uint32_t full[256]; // all ones where the weight is 255, else 0
-    std::uint8_t kind[256];  // kMatteKeep: weight 0, kMatteFull: 255, kMatteBlend: any other
+    double scaled[256];       // MatteScaledWeight of the weight
+    std::uint64_t whole[256]; // a whole weight k in four 16-bit lanes, else 0
+    std::uint8_t kind[256];   // kMatteKeep: weight 0, kMatteWhole: 1 to 255 whole, kMatteBlend: any other
 };
 MatteWeightTable MakeMatteWeightTable(const float (&weights)[256]);
 
@@ -35,10 +39,8 @@ void MatteBlendRowReference(Pixel32* in, const Pixel32* out, std::int32_t column
                             const MatteWeightTable& table);
 
 #if defined(__SSE2__)
-// Four pixels a step. Where all four weights are 0 or 255 the words follow in
-// integers from the closed forms of the arithmetic: weight 0 gives p; weight
-// 255 scales by exactly 1 + 127 x 2^-31, which gives q, or q - 1 where
-// 0 < q < p. Otherwise the four bytes of each pixel go through two pairs of
+// Four pixels a step. Where all four weights are whole the words follow in
+// 16-bit integers (nothing is written where all four are 0). Otherwise the four bytes of each pixel go through two pairs of
 // double lanes: the same conversions, product, sum and truncation as the reference.
 void MatteBlendRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
                        const MatteWeightTable& table);

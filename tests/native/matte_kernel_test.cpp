@@ -30,15 +30,16 @@ TEST_P(MatteKernelTest, FramesOfEveryControlDepthMatchThePixelByPixelArithmetic)
     EXPECT_EQ(CompareMatteFrames(GetParam()), "");
 }
 
-// Every In byte against every Out byte at every weight the hard edge forms,
-// and at the feathered weights of one time: the vector rows' conversions and
-// packs hold for all of them.
-TEST_P(MatteKernelTest, EveryByteAtEveryHardEdgeWeight) {
+// Every In byte against every Out byte at every whole weight (all the hard
+// edge forms, and the feathered ones of many times) and at the feathered
+// weights of one time: the vector rows' integer forms, conversions and packs
+// hold for all of them.
+TEST_P(MatteKernelTest, EveryByteAtEveryWholeWeight) {
     if (!MatteKernelRuns(GetParam())) GTEST_SKIP() << "not available on this processor";
     float feathered[256];
     FeatheredWeights(1, 0.61f, feathered);
-    std::vector<float> weights = {0.0f, 64.0f, 128.0f, 192.0f, 255.0f};
-    weights.insert(weights.end(), feathered, feathered + 256);
+    std::vector<float> weights(feathered, feathered + 256);
+    for (int k = 0; k <= 255; ++k) weights.push_back(static_cast<float>(k));  // every whole weight
     std::vector<Pixel32> in(256), out(256);
     const std::vector<std::uint8_t> values(256, 0);  // every pixel takes the weight of value 0
     for (const float weight : weights) {
