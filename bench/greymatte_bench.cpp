@@ -23,15 +23,20 @@ void MatteOver(benchmark::State& state, FrameSize size, Residency residency, Fra
     RunAgainstBound(state, size, residency, [&](Pixel32* in, const Pixel32* out) { render(in, out, view); });
 }
 
+// At t = 0.3 every weight is whole (t x 510 rounds to 153); at 0.77 the
+// feathered weights have fractions and take the double lanes.
 template <decltype(&FeatheredMatteRows) Renderer>
-void Matte(benchmark::State& state, FrameSize size, Residency residency, FrameSize control) {
+void Matte(benchmark::State& state, FrameSize size, Residency residency, FrameSize control, float t = 0.3f) {
     MatteOver(state, size, residency, control, [&](Pixel32* in, const Pixel32* out, const ControlImageView& view) {
-        Renderer(in, out, size.rows, size.columns, 0, 0.3f, view, nullptr, nullptr);
+        Renderer(in, out, size.rows, size.columns, 0, t, view, nullptr, nullptr);
     });
 }
 
 void FeatheredMatteFrameSize(benchmark::State& state, FrameSize size, Residency residency) {
     Matte<FeatheredMatteRows>(state, size, residency, size);
+}
+void FeatheredMatteFractionalWeights(benchmark::State& state, FrameSize size, Residency residency) {
+    Matte<FeatheredMatteRows>(state, size, residency, size, 0.77f);
 }
 void FeatheredMatteOtherSize(benchmark::State& state, FrameSize size, Residency residency) {
     Matte<FeatheredMatteRows>(state, size, residency, kOtherControl);
@@ -43,28 +48,34 @@ void HardMatteOtherSize(benchmark::State& state, FrameSize size, Residency resid
     Matte<HardMatteRows>(state, size, residency, kOtherControl);
 }
 KERNEL_BENCHMARK(FeatheredMatteFrameSize);
+KERNEL_BENCHMARK(FeatheredMatteFractionalWeights);
 KERNEL_BENCHMARK(FeatheredMatteOtherSize);
 KERNEL_BENCHMARK(HardMatteFrameSize);
 KERNEL_BENCHMARK(HardMatteOtherSize);
 
 // The feathered matte over a control image of the frame's size with each blend
 // row form: the scalar reference and SSE2 beside the fastest (above).
-void FeatheredMatteWith(benchmark::State& state, FrameSize size, Residency residency, MatteBlendRowFn blendRow) {
+void FeatheredMatteWith(benchmark::State& state, FrameSize size, Residency residency, MatteBlendRowFn blendRow,
+                        float t) {
     float weights[256];
-    FeatheredWeights(0, 0.3f, weights);
+    FeatheredWeights(0, t, weights);
     MatteOver(state, size, residency, size, [&](Pixel32* in, const Pixel32* out, const ControlImageView& view) {
         MatteRowsWith(blendRow, in, out, size.rows, size.columns, view, weights, nullptr, nullptr);
     });
 }
 void FeatheredMatteReferenceRows(benchmark::State& state, FrameSize size, Residency residency) {
-    FeatheredMatteWith(state, size, residency, MatteBlendRowReference);
+    FeatheredMatteWith(state, size, residency, MatteBlendRowReference, 0.3f);
 }
 KERNEL_BENCHMARK(FeatheredMatteReferenceRows);
 #if defined(__SSE2__)
 void FeatheredMatteSse2Rows(benchmark::State& state, FrameSize size, Residency residency) {
-    FeatheredMatteWith(state, size, residency, MatteBlendRowSse2);
+    FeatheredMatteWith(state, size, residency, MatteBlendRowSse2, 0.3f);
 }
 KERNEL_BENCHMARK(FeatheredMatteSse2Rows);
+void FeatheredMatteFractionalSse2Rows(benchmark::State& state, FrameSize size, Residency residency) {
+    FeatheredMatteWith(state, size, residency, MatteBlendRowSse2, 0.77f);
+}
+KERNEL_BENCHMARK(FeatheredMatteFractionalSse2Rows);
 #endif
 
 // The control image's share of a frame: our library decoding a 24-bit BMP of

@@ -53,10 +53,6 @@ inline __m128i BlendFourSse2(__m128i p, __m128i d, __m128d w) {
     return _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
 }
 
-}  // namespace
-
-namespace {
-
 // The kinds of the weights of pixels x to x + 3, or'ed.
 inline int KindsOfFour(const std::uint8_t* values, const MatteWeightTable& table, std::int32_t x) {
     return table.kind[values[x]] | table.kind[values[x + 1]] | table.kind[values[x + 2]] | table.kind[values[x + 3]];

@@ -180,13 +180,16 @@ Timing Measure(const PluginLibrary& plugin, const PluginCase& c, const std::stri
 
 // The matte's renderers alone, as compiled into the plug-in, over a control
 // image of the frame's size already in memory (24-bit random colours).
+// At t = 0.3 every weight is whole; at 0.77 the feathered ones have fractions.
 struct MatteKernelCase {
     const char* what;
     decltype(&FeatheredMatteRows) renderer;
+    float t;
 };
 const MatteKernelCase kMatteKernels[] = {
-    {"feathered rows", FeatheredMatteRows},
-    {"hard-edge rows", HardMatteRows},
+    {"feathered rows", FeatheredMatteRows, 0.3f},
+    {"feathered rows t 0.77", FeatheredMatteRows, 0.77f},
+    {"hard-edge rows", HardMatteRows, 0.3f},
 };
 constexpr char kMatteKernelsName[] = "greymatte lib";
 
@@ -195,7 +198,7 @@ Timing MeasureMatteKernel(const MatteKernelCase& c, FrameSize size, Residency re
     ControlImageView view;
     ViewControlImage(block.data(), block.size(), view);
     return TimeAgainstBound(size, residency, [&](Pixel32* in, const Pixel32* out) {
-        c.renderer(in, out, size.rows, size.columns, 0, 0.3f, view, nullptr, nullptr);
+        c.renderer(in, out, size.rows, size.columns, 0, c.t, view, nullptr, nullptr);
     });
 }
 
