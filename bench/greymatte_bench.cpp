@@ -3,41 +3,40 @@
 #include "bench_support.h"
 #include "bmp_writer.h"
 #include "image_file.h"
+#include "matte_control_block.h"
 #include "matte_render.h"
 
 namespace {
 
-// A 24-bit control image block of random colours, as the media library fills it.
-std::vector<std::uint8_t> RandomControlBlock(std::int32_t width, std::int32_t height) {
-    std::vector<std::uint8_t> block(40 + static_cast<std::size_t>(width) * height * 3);
-    const std::uint32_t header[] = {40, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
-    std::memcpy(block.data(), header, sizeof header);
-    block[12] = 1;
-    block[14] = 24;
-    std::uint64_t seed = 77;
-    for (std::size_t i = 40; i < block.size(); ++i) block[i] = static_cast<std::uint8_t>(NextRandom(seed));
-    return block;
-}
-
 // Another size than the frame's: every frame pixel is sampled from a smaller picture.
 constexpr FrameSize kOtherControl{640, 480};
 
-template <decltype(&FeatheredMatteRows) Renderer>
-void Matte(benchmark::State& state, FrameSize size, Residency residency, FrameSize control) {
+// Times render over a random control image of the given size.
+template <typename Render>
+void MatteOver(benchmark::State& state, FrameSize size, Residency residency, FrameSize control, const Render& render) {
     std::vector<std::uint8_t> block = RandomControlBlock(control.columns, control.rows);
     ControlImageView view;
     if (!ViewControlImage(block.data(), block.size(), view)) {
         state.SkipWithError("control image");
         return;
     }
-    const float t = 0.3f;
-    RunAgainstBound(state, size, residency, [&](Pixel32* in, const Pixel32* out) {
+    RunAgainstBound(state, size, residency, [&](Pixel32* in, const Pixel32* out) { render(in, out, view); });
+}
+
+// At t = 0.3 every weight is whole (t x 510 rounds to 153); at 0.77 the
+// feathered weights have fractions and take the double lanes.
+template <decltype(&FeatheredMatteRows) Renderer>
+void Matte(benchmark::State& state, FrameSize size, Residency residency, FrameSize control, float t = 0.3f) {
+    MatteOver(state, size, residency, control, [&](Pixel32* in, const Pixel32* out, const ControlImageView& view) {
         Renderer(in, out, size.rows, size.columns, 0, t, view, nullptr, nullptr);
     });
 }
 
 void FeatheredMatteFrameSize(benchmark::State& state, FrameSize size, Residency residency) {
     Matte<FeatheredMatteRows>(state, size, residency, size);
+}
+void FeatheredMatteFractionalWeights(benchmark::State& state, FrameSize size, Residency residency) {
+    Matte<FeatheredMatteRows>(state, size, residency, size, 0.77f);
 }
 void FeatheredMatteOtherSize(benchmark::State& state, FrameSize size, Residency residency) {
     Matte<FeatheredMatteRows>(state, size, residency, kOtherControl);
@@ -49,12 +48,38 @@ void HardMatteOtherSize(benchmark::State& state, FrameSize size, Residency resid
     Matte<HardMatteRows>(state, size, residency, kOtherControl);
 }
 KERNEL_BENCHMARK(FeatheredMatteFrameSize);
+KERNEL_BENCHMARK(FeatheredMatteFractionalWeights);
 KERNEL_BENCHMARK(FeatheredMatteOtherSize);
 KERNEL_BENCHMARK(HardMatteFrameSize);
 KERNEL_BENCHMARK(HardMatteOtherSize);
 
+// The feathered matte over a control image of the frame's size with each blend
+// row form: the scalar reference and SSE2 beside the fastest (above).
+void FeatheredMatteWith(benchmark::State& state, FrameSize size, Residency residency, MatteBlendRowFn blendRow,
+                        float t) {
+    float weights[256];
+    FeatheredWeights(0, t, weights);
+    MatteOver(state, size, residency, size, [&](Pixel32* in, const Pixel32* out, const ControlImageView& view) {
+        MatteRowsWith(blendRow, in, out, size.rows, size.columns, view, weights, nullptr, nullptr);
+    });
+}
+void FeatheredMatteReferenceRows(benchmark::State& state, FrameSize size, Residency residency) {
+    FeatheredMatteWith(state, size, residency, MatteBlendRowReference, 0.3f);
+}
+KERNEL_BENCHMARK(FeatheredMatteReferenceRows);
+#if defined(__SSE2__)
+void FeatheredMatteSse2Rows(benchmark::State& state, FrameSize size, Residency residency) {
+    FeatheredMatteWith(state, size, residency, MatteBlendRowSse2, 0.3f);
+}
+KERNEL_BENCHMARK(FeatheredMatteSse2Rows);
+void FeatheredMatteFractionalSse2Rows(benchmark::State& state, FrameSize size, Residency residency) {
+    FeatheredMatteWith(state, size, residency, MatteBlendRowSse2, 0.77f);
+}
+KERNEL_BENCHMARK(FeatheredMatteFractionalSse2Rows);
+#endif
+
 // The control image's share of a frame: our library decoding a 24-bit BMP of
-// the frame's size from memory and laying it out as a control image (the file
+// the frame's size from memory into a control-image block (the file
 // is read and closed around this for every frame).
 void ControlImageLoad(benchmark::State& state) {
     const std::int32_t width = 1920, height = 1080;
@@ -64,10 +89,12 @@ void ControlImageLoad(benchmark::State& state) {
     const std::vector<std::uint8_t> file = Bmp24Bytes(width, height, pixels);
     std::vector<std::uint8_t> block(static_cast<std::size_t>(width) * height * 4 + 1120);
     for (auto _ : state) {
+        // The format read checks the file and tells its shape; the frame read
+        // decodes it straight into the block.
         DecodedImage image;
         std::string error;
-        if (!ReadImageFile(file.data(), file.size(), image, error) ||
-            !WriteControlImage(image, block.data(), block.size()))
+        if (!ReadBmpShape(file.data(), file.size(), image, error) ||
+            !WriteBmpControlImage(file.data(), file.size(), block.data(), block.size()))
             state.SkipWithError("load");
         benchmark::ClobberMemory();
     }

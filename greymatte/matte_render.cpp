@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstddef>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // orderValue: the brightness itself when the direction is set, else 255 minus it.
@@ -17,70 +21,76 @@ int ControlValueAt(const std::uint8_t* row, std::uint32_t at, const std::uint8_t
     if (Bits == 8) return paletteValues[row[at]];
     if (Bits == 16) {
         const unsigned word = row[at] | row[at + 1] << 8;
-        return static_cast<int>(std::max({word & 0x1F, (word >> 5) & 0x1F, (word >> 10) & 0x1F}) * 8);
+        return static_cast<int>(std::max(std::max(word & 0x1F, (word >> 5) & 0x1F), (word >> 10) & 0x1F) * 8);
     }
-    return std::max({row[at], row[at + 1], row[at + 2]});
+    return std::max(std::max(row[at], row[at + 1]), row[at + 2]);
 }
 
-// The weight times kBlendScale, exact in double: both are floats, so the
-// product needs at most 48 bits. (q - p) x weight is exact as well (at most 33
-// bits), so (q - p) x (weight x kBlendScale) rounds the same real number once,
-// as ((q - p) x weight) x kBlendScale does: the same double, one multiply less.
-double ScaledWeight(float weight) { return static_cast<double>(weight) * static_cast<double>(kBlendScale); }
-
-Pixel32 BlendScaled(Pixel32 in, Pixel32 out, double scaledWeight) {
-    Pixel32 result = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int p = static_cast<int>((in >> shift) & 0xFF);
-        const int q = static_cast<int>((out >> shift) & 0xFF);
-        const double value = static_cast<double>(q - p) * scaledWeight + p;
-        result |= static_cast<Pixel32>(static_cast<int>(value)) << shift;
-    }
-    return result;
-}
-
+// The control value of every pixel of a frame row, from its control row.
 template <int Bits>
-void MatteRow(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* controlRow,
-              const std::uint32_t* columnOffsets, const double (&scaledWeights)[256],
-              const std::uint8_t (&paletteValues)[256]) {
-    for (std::int32_t x = 0; x < columns; ++x) {
-        const double scaled = scaledWeights[ControlValueAt<Bits>(controlRow, columnOffsets[x], paletteValues)];
-        in[x] = BlendScaled(in[x], out[x], scaled);
-    }
+void RowControlValues(const std::uint8_t* controlRow, const std::uint32_t* columnOffsets, std::int32_t columns,
+                      const std::uint8_t (&paletteValues)[256], std::uint8_t* values) {
+    for (std::int32_t x = 0; x < columns; ++x)
+        values[x] = static_cast<std::uint8_t>(ControlValueAt<Bits>(controlRow, columnOffsets[x], paletteValues));
 }
 
-// The frame both renderers share; weights[v] is the Out share for the control value v.
-std::int32_t MatteRows(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
-                       const ControlImageView& control, const float (&weights)[256], TestAbortFn testAbort,
-                       ProgressIndicateFn progress) {
-    if (!control.drawable || rows <= 0) return 1;
-    if (columns < 0) columns = 0;
-    const std::uint32_t bytesPerPixel = static_cast<std::uint32_t>(control.bitsPerPixel / 8);
-    const std::size_t controlRowBytes = static_cast<std::size_t>(control.width) * bytesPerPixel;
-
-    std::vector<std::uint32_t> columnOffsets;
-    for (std::int32_t column : ControlColumns(control.width, columns))
-        columnOffsets.push_back(static_cast<std::uint32_t>(column) * bytesPerPixel);
-    const std::vector<std::int32_t> controlRows = ControlRows(control.height, rows);
-    std::uint8_t paletteValues[256] = {};
-    if (control.bitsPerPixel == 8) PaletteControlValues(control, paletteValues);
-    double scaledWeights[256];
-    for (int v = 0; v < 256; ++v) scaledWeights[v] = ScaledWeight(weights[v]);
-
-    for (std::int32_t y = 0; y < rows; ++y) {
-        if (progress) progress(y, rows);
-        if (testAbort && testAbort()) return 0;
-        const std::size_t offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(columns);
-        Pixel32* in = inImage + offset;
-        const Pixel32* out = outImage + offset;
-        const std::uint8_t* controlRow = control.pixels + static_cast<std::size_t>(controlRows[y]) * controlRowBytes;
-        switch (control.bitsPerPixel) {
-            case 8: MatteRow<8>(in, out, columns, controlRow, columnOffsets.data(), scaledWeights, paletteValues); break;
-            case 16: MatteRow<16>(in, out, columns, controlRow, columnOffsets.data(), scaledWeights, paletteValues); break;
-            default: MatteRow<24>(in, out, columns, controlRow, columnOffsets.data(), scaledWeights, paletteValues); break;
+#if defined(__SSE2__)
+// The control values of a row whose frame columns fall on the control columns
+// one by one (a control image as wide as the frame), for 24- and 32-bit pixels:
+// the largest of bytes 0-2 of each pixel, several pixels a step, never reading
+// past the control row's rowBytes. Returns how many values it wrote; the
+// scalar form does the rest.
+template <int Bits>
+std::int32_t StraightControlValuesSse2(const std::uint8_t* row, std::size_t rowBytes, std::int32_t columns,
+                                       std::uint8_t* values) {
+    std::int32_t x = 0;
+    if (Bits == 32) {
+        const __m128i low = _mm_set1_epi32(0xFF);
+        auto four = [&](std::int32_t at) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 4 * static_cast<std::size_t>(at)));
+            const __m128i m = _mm_max_epu8(_mm_max_epu8(v, _mm_srli_epi32(v, 8)), _mm_srli_epi32(v, 16));
+            return _mm_and_si128(m, low);
+        };
+        for (; x + 16 <= columns && 4 * static_cast<std::size_t>(x + 16) <= rowBytes; x += 16) {
+            const __m128i a = _mm_packs_epi32(four(x), four(x + 4));
+            const __m128i b = _mm_packs_epi32(four(x + 8), four(x + 12));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(values + x), _mm_packus_epi16(a, b));
+        }
+    } else {
+        // Byte i of m is the largest of row bytes i to i + 2: bytes 0, 3, 6, 9
+        // and 12 are the values of five pixels.
+        for (; x + 5 <= columns && 3 * static_cast<std::size_t>(x) + 18 <= rowBytes; x += 5) {
+            const std::uint8_t* at = row + 3 * static_cast<std::size_t>(x);
+            const __m128i m = _mm_max_epu8(
+                _mm_max_epu8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 1))),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 2)));
+            values[x] = static_cast<std::uint8_t>(_mm_extract_epi16(m, 0));
+            values[x + 1] = static_cast<std::uint8_t>(_mm_extract_epi16(m, 1) >> 8);
+            values[x + 2] = static_cast<std::uint8_t>(_mm_extract_epi16(m, 3));
+            values[x + 3] = static_cast<std::uint8_t>(_mm_extract_epi16(m, 4) >> 8);
+            values[x + 4] = static_cast<std::uint8_t>(_mm_extract_epi16(m, 6));
         }
     }
-    return 1;
+    return x;
+}
+#endif
+
+// The control values of a frame row from its control row. `straight`: frame
+// column x falls on control column x.
+template <int Bits>
+void ControlValuesOfRow(const std::uint8_t* controlRow, std::size_t controlRowBytes, bool straight,
+                        const std::uint32_t* columnOffsets, std::int32_t columns,
+                        const std::uint8_t (&paletteValues)[256], std::uint8_t* values) {
+    std::int32_t done = 0;
+#if defined(__SSE2__)
+    if (straight && (Bits == 24 || Bits == 32))
+        done = StraightControlValuesSse2<Bits>(controlRow, controlRowBytes, columns, values);
+#else
+    (void)controlRowBytes;
+    (void)straight;
+#endif
+    RowControlValues<Bits>(controlRow, columnOffsets + done, columns - done, paletteValues, values + done);
 }
 
 }  // namespace
@@ -146,20 +156,74 @@ std::vector<std::int32_t> ControlRows(std::int32_t controlHeight, std::int32_t r
     return indices;
 }
 
+void FeatheredWeights(std::int32_t direction, float t, float (&weights)[256]) {
+    const float base = FeatherBase(t);
+    for (int v = 0; v < 256; ++v) weights[v] = FeatherWeight(base, OrderValue(v, direction));
+}
+
+void HardEdgeWeights(std::int32_t direction, float t, float (&weights)[256]) {
+    const std::int32_t threshold = EdgeThreshold(t);
+    for (int v = 0; v < 256; ++v) weights[v] = static_cast<float>(EdgeWeight(threshold, OrderValue(v, direction)));
+}
+
+std::int32_t MatteRowsWith(MatteBlendRowFn blendRow, Pixel32* inImage, const Pixel32* outImage, std::int32_t rows,
+                           std::int32_t columns, const ControlImageView& control, const float (&weights)[256],
+                           TestAbortFn testAbort, ProgressIndicateFn progress) {
+    if (!control.drawable || rows <= 0) return 1;
+    if (columns < 0) columns = 0;
+    const std::uint32_t bytesPerPixel = static_cast<std::uint32_t>(control.bitsPerPixel / 8);
+    const std::size_t controlRowBytes = static_cast<std::size_t>(control.width) * bytesPerPixel;
+
+    // Everything that depends only on the column, the row or the control value, once per frame.
+    std::vector<std::uint32_t> columnOffsets;
+    columnOffsets.reserve(static_cast<std::size_t>(columns));
+    for (std::int32_t column : ControlColumns(control.width, columns))
+        columnOffsets.push_back(static_cast<std::uint32_t>(column) * bytesPerPixel);
+    bool straight = true;
+    for (std::size_t x = 0; x < columnOffsets.size(); ++x) straight = straight && columnOffsets[x] == x * bytesPerPixel;
+    const std::vector<std::int32_t> controlRows = ControlRows(control.height, rows);
+    std::uint8_t paletteValues[256] = {};
+    if (control.bitsPerPixel == 8) PaletteControlValues(control, paletteValues);
+    const MatteWeightTable table = MakeMatteWeightTable(weights);
+    std::vector<std::uint8_t> values(static_cast<std::size_t>(columns) + 1);  // + 1: never empty
+
+    std::int32_t valuesRow = -1;  // the control row whose values are held
+    for (std::int32_t y = 0; y < rows; ++y) {
+        if (progress) progress(y, rows);
+        if (testAbort && testAbort()) return 0;
+        const std::size_t offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(columns);
+        // Frame rows that fall on the same control row share its values.
+        if (controlRows[y] != valuesRow) {
+            valuesRow = controlRows[y];
+            const std::uint8_t* controlRow = control.pixels + static_cast<std::size_t>(valuesRow) * controlRowBytes;
+            const std::uint32_t* offsets = columnOffsets.data();
+            std::uint8_t* rowValues = values.data();
+            switch (control.bitsPerPixel) {
+                case 8: ControlValuesOfRow<8>(controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
+                case 16: ControlValuesOfRow<16>(controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
+                case 24: ControlValuesOfRow<24>(controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
+                default: ControlValuesOfRow<32>(controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
+            }
+        }
+        blendRow(inImage + offset, outImage + offset, columns, values.data(), table);
+    }
+    return 1;
+}
+
 std::int32_t FeatheredMatteRows(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
                                 std::int32_t direction, float t, const ControlImageView& control,
                                 TestAbortFn testAbort, ProgressIndicateFn progress) {
-    const float base = FeatherBase(t);
     float weights[256];
-    for (int v = 0; v < 256; ++v) weights[v] = FeatherWeight(base, OrderValue(v, direction));
-    return MatteRows(inImage, outImage, rows, columns, control, weights, testAbort, progress);
+    FeatheredWeights(direction, t, weights);
+    return MatteRowsWith(FastestMatteBlendRow(), inImage, outImage, rows, columns, control, weights, testAbort,
+                         progress);
 }
 
 std::int32_t HardMatteRows(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
                            std::int32_t direction, float t, const ControlImageView& control, TestAbortFn testAbort,
                            ProgressIndicateFn progress) {
-    const std::int32_t threshold = EdgeThreshold(t);
     float weights[256];
-    for (int v = 0; v < 256; ++v) weights[v] = static_cast<float>(EdgeWeight(threshold, OrderValue(v, direction)));
-    return MatteRows(inImage, outImage, rows, columns, control, weights, testAbort, progress);
+    HardEdgeWeights(direction, t, weights);
+    return MatteRowsWith(FastestMatteBlendRow(), inImage, outImage, rows, columns, control, weights, testAbort,
+                         progress);
 }

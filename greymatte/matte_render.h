@@ -8,6 +8,7 @@
 
 #include "control_image.h"
 #include "host_callbacks.h"
+#include "matte_blend_rows.h"
 #include "pixel.h"
 
 // The float nearest to 1/255, slightly above it (bit pattern 0x3B808081).
@@ -43,3 +44,13 @@ std::int32_t FeatheredMatteRows(Pixel32* inImage, const Pixel32* outImage, std::
 std::int32_t HardMatteRows(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
                            std::int32_t direction, float t, const ControlImageView& control, TestAbortFn testAbort,
                            ProgressIndicateFn progress);
+
+// The Out share of each control value 0-255 for the frame, as each renderer forms it.
+void FeatheredWeights(std::int32_t direction, float t, float (&weights)[256]);
+void HardEdgeWeights(std::int32_t direction, float t, float (&weights)[256]);
+
+// The frame both renderers share, each row blended by blendRow with
+// weights[controlValue]; the renderers above use the fastest blend row.
+std::int32_t MatteRowsWith(MatteBlendRowFn blendRow, Pixel32* inImage, const Pixel32* outImage, std::int32_t rows,
+                           std::int32_t columns, const ControlImageView& control, const float (&weights)[256],
+                           TestAbortFn testAbort, ProgressIndicateFn progress);

@@ -14,6 +14,8 @@
 #include "bmp_writer.h"
 #include "frame_pool.h"
 #include "keyframe_writer.h"
+#include "matte_control_block.h"
+#include "matte_render.h"
 #include "movable_block.h"
 #include "plugin_host.h"
 
@@ -80,10 +82,10 @@ void LumaMidTransition(TransitionRecord& record) {
     record.call.settings = settings;
 }
 
-// The matte's settings: feathered, black to white, the given control image.
-HGLOBAL MatteSettingsBlock(const std::string& path) {
+// The matte's settings: feathered or hard edge, black to white, the given control image.
+HGLOBAL MatteSettingsBlock(const std::string& path, bool feathered = true) {
     std::vector<std::uint8_t> settings(304, 0);
-    settings[0] = 1;
+    settings[0] = feathered ? 1 : 0;
     std::memcpy(settings.data() + 2, path.c_str(), std::min<std::size_t>(path.size(), 299));
     return MovableCopy(settings);
 }
@@ -95,18 +97,30 @@ void MatteGradient(TransitionRecord& record) {
     MidTransition(record);
 }
 
-// Over a 24-bit file of 1920 x 1080 random colours, read anew for every frame.
-void MatteLargeFile(TransitionRecord& record) {
-    static const HGLOBAL block = [] {
+// A 24-bit file of 1920 x 1080 random colours, made once.
+std::string LargeMatteFile() {
+    static const std::string path = [] {
         char directory[MAX_PATH] = {};
         GetTempPathA(MAX_PATH, directory);
-        const std::string path = std::string(directory) + "greymatte_bench.bmp";
+        const std::string file = std::string(directory) + "greymatte_bench.bmp";
         std::vector<std::uint8_t> pixels(1920 * 1080 * 3);
         std::uint64_t seed = 9;
         for (std::uint8_t& byte : pixels) byte = static_cast<std::uint8_t>(NextRandom(seed));
-        WriteFileBytes(path, Bmp24Bytes(1920, 1080, pixels));
-        return MatteSettingsBlock(path);
+        WriteFileBytes(file, Bmp24Bytes(1920, 1080, pixels));
+        return file;
     }();
+    return path;
+}
+
+// Over that file, read anew for every frame.
+void MatteLargeFile(TransitionRecord& record) {
+    static const HGLOBAL block = MatteSettingsBlock(LargeMatteFile());
+    record.call.settings = block;
+    MidTransition(record);
+}
+
+void HardMatteLargeFile(TransitionRecord& record) {
+    static const HGLOBAL block = MatteSettingsBlock(LargeMatteFile(), false);
     record.call.settings = block;
     MidTransition(record);
 }
@@ -114,6 +128,7 @@ void MatteLargeFile(TransitionRecord& record) {
 const PluginCase kCases[] = {
     {"greymatte.tra", "matte, 256x16 file", MatteGradient},
     {"greymatte.tra", "matte, 1920x1080 file", MatteLargeFile},
+    {"greymatte.tra", "hard matte, 1920x1080", HardMatteLargeFile},
     {"mixfade.tra", "cross fade", MidTransition},
     {"scatter.tra", "dissolve 32-bit", DissolveMidTransition},
     {"scatter.tra", "dissolve YU10", DissolveYU10MidTransition},
@@ -126,8 +141,8 @@ struct Timing {
     double frameMs, boundMs;
 };
 
-Timing Measure(const PluginLibrary& plugin, const PluginCase& c, const std::string& hostDir, FrameSize size,
-               Residency residency) {
+// Times render, one frame over in reading out, against the bound pass.
+Timing TimeAgainstBound(FrameSize size, Residency residency, const RenderFrame& render) {
     using Clock = std::chrono::steady_clock;
     FramePool pool(size, residency);
     double kernel = 0.0, bound = 0.0;
@@ -135,14 +150,8 @@ Timing Measure(const PluginLibrary& plugin, const PluginCase& c, const std::stri
     const auto deadline = Clock::now() + std::chrono::milliseconds(1500);
     while (frames < 10 || (Clock::now() < deadline && frames < 5000)) {
         const auto [in, out] = pool.Next();
-        TransitionRecord record = MakeCallRecord(hostDir.c_str());
-        record.call.inImage = in;
-        record.call.outImage = out;
-        record.call.rows = size.rows;
-        record.call.columns = size.columns;
-        c.prepare(record);
         const auto start = Clock::now();
-        plugin.Call(TR_RENDER, &record);
+        render(in, out);
         const auto middle = Clock::now();
         const auto [boundIn, boundOut] = pool.Next();
         ReadTwoWriteOne(boundIn, boundOut, pool.pixels());
@@ -154,9 +163,55 @@ Timing Measure(const PluginLibrary& plugin, const PluginCase& c, const std::stri
     return {kernel / frames * 1e3, bound / frames * 1e3};
 }
 
+Timing Measure(const PluginLibrary& plugin, const PluginCase& c, const std::string& hostDir, FrameSize size,
+               Residency residency) {
+    TransitionRecord record = MakeCallRecord(hostDir.c_str());
+    c.prepare(record);  // once before the clock runs: the first may write a file
+    return TimeAgainstBound(size, residency, [&](Pixel32* in, const Pixel32* out) {
+        record = MakeCallRecord(hostDir.c_str());
+        record.call.inImage = in;
+        record.call.outImage = out;
+        record.call.rows = size.rows;
+        record.call.columns = size.columns;
+        c.prepare(record);
+        plugin.Call(TR_RENDER, &record);
+    });
+}
+
+// The matte's renderers alone, as compiled into the plug-in, over a control
+// image of the frame's size already in memory (24-bit random colours).
+// At t = 0.3 every weight is whole; at 0.77 the feathered ones have fractions.
+struct MatteKernelCase {
+    const char* what;
+    decltype(&FeatheredMatteRows) renderer;
+    float t;
+};
+const MatteKernelCase kMatteKernels[] = {
+    {"feathered rows", FeatheredMatteRows, 0.3f},
+    {"feathered rows t 0.77", FeatheredMatteRows, 0.77f},
+    {"hard-edge rows", HardMatteRows, 0.3f},
+};
+constexpr char kMatteKernelsName[] = "greymatte lib";
+
+Timing MeasureMatteKernel(const MatteKernelCase& c, FrameSize size, Residency residency) {
+    std::vector<std::uint8_t> block = RandomControlBlock(size.columns, size.rows);
+    ControlImageView view;
+    ViewControlImage(block.data(), block.size(), view);
+    return TimeAgainstBound(size, residency, [&](Pixel32* in, const Pixel32* out) {
+        c.renderer(in, out, size.rows, size.columns, 0, c.t, view, nullptr, nullptr);
+    });
+}
+
+void PrintTiming(const char* file, const char* what, FrameSize size, Residency residency, const Timing& t) {
+    std::printf("%-14s %-22s %4dx%-5d %-5s %10.3f %10.3f %7.2f\n", file, what, size.columns, size.rows,
+                residency == Residency::Warm ? "warm" : "cold", t.frameMs, t.boundMs, t.frameMs / t.boundMs);
+}
+
 }  // namespace
 
-int main() {
+// An argument names the plug-ins to time: those whose file name contains it.
+int main(int argc, char** argv) {
+    const char* only = argc > 1 ? argv[1] : "";
     const std::string dir = ProgramDirectory();
     // No callback library here: the renders run without progress reports, as
     // the kernels do in the native benchmark.
@@ -164,6 +219,7 @@ int main() {
     std::printf("%-14s %-22s %-10s %-5s %10s %10s %7s\n", "plug-in", "kernel", "size", "cache", "frame_ms",
                 "bound_ms", "ratio");
     for (const PluginCase& c : kCases) {
+        if (std::strstr(c.file, only) == nullptr) continue;
         PluginLibrary plugin(dir + c.file);
         if (!plugin.ok()) {
             std::fprintf(stderr, "%s\n", plugin.error().c_str());
@@ -171,12 +227,14 @@ int main() {
         }
         for (const FrameSize size : {kHd, kSd}) {
             for (const Residency residency : {Residency::Warm, Residency::Cold}) {
-                const Timing t = Measure(plugin, c, hostDir, size, residency);
-                std::printf("%-14s %-22s %4dx%-5d %-5s %10.3f %10.3f %7.2f\n", c.file, c.what, size.columns,
-                            size.rows, residency == Residency::Warm ? "warm" : "cold", t.frameMs, t.boundMs,
-                            t.frameMs / t.boundMs);
+                PrintTiming(c.file, c.what, size, residency, Measure(plugin, c, hostDir, size, residency));
             }
         }
     }
+    if (std::strstr(kMatteKernelsName, only) != nullptr)
+        for (const MatteKernelCase& c : kMatteKernels)
+            for (const FrameSize size : {kHd, kSd})
+                for (const Residency residency : {Residency::Warm, Residency::Cold})
+                    PrintTiming(kMatteKernelsName, c.what, size, residency, MeasureMatteKernel(c, size, residency));
     return 0;
 }

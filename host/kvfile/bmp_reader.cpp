@@ -152,30 +152,42 @@ bool ImageSizeAllowed(std::int64_t width, std::int64_t height) {
     return width * height * 4 + 1120 <= INT32_MAX;
 }
 
-bool ReadBmp(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error) {
+namespace {
+
+// A BMP file read up to its pixels: the delivered shape and how to decode its rows.
+struct BmpDecoding {
     BmpLayout bmp;
+    std::vector<std::uint8_t> palette;  // 256 entries, black beyond the file's
+    bool standard16 = false, standard32 = false;
+    Channel channels[3];
+};
+
+// Checks the file and fills image's size, depth and palette (not its pixels).
+bool PrepareBmp(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, BmpDecoding& d, std::string& error) {
+    BmpLayout& bmp = d.bmp;
     if (!ReadLayout(bytes, size, bmp, error)) return false;
 
     // The palette, padded with black up to 256 entries for indices beyond it.
-    std::vector<std::uint8_t> palette(256 * 4, 0);
+    d.palette.assign(256 * 4, 0);
     for (std::size_t e = 0; e < bmp.paletteEntries; ++e) {
         const std::uint8_t* entry = bytes + bmp.paletteOffset + e * bmp.paletteEntryBytes;
-        std::copy(entry, entry + 3, palette.begin() + 4 * e);
+        std::copy(entry, entry + 3, d.palette.begin() + 4 * e);
     }
 
-    const bool standard16 = bmp.bits == 16 && (bmp.compression == kCompressionNone ||
-                                               (bmp.masks[0] == 0x7C00 && bmp.masks[1] == 0x03E0 && bmp.masks[2] == 0x001F));
-    const bool standard32 = bmp.bits == 32 && (bmp.compression == kCompressionNone ||
-                                               (bmp.masks[0] == 0xFF0000 && bmp.masks[1] == 0xFF00 && bmp.masks[2] == 0xFF));
-    Channel channels[3];
-    if (bmp.compression == kCompressionBitFields && !standard16 && !standard32) {
+    d.standard16 = bmp.bits == 16 && (bmp.compression == kCompressionNone ||
+                                      (bmp.masks[0] == 0x7C00 && bmp.masks[1] == 0x03E0 && bmp.masks[2] == 0x001F));
+    d.standard32 = bmp.bits == 32 && (bmp.compression == kCompressionNone ||
+                                      (bmp.masks[0] == 0xFF0000 && bmp.masks[1] == 0xFF00 && bmp.masks[2] == 0xFF));
+    if (bmp.compression == kCompressionBitFields && !d.standard16 && !d.standard32) {
         for (int c = 0; c < 3; ++c)
-            if (!channels[c].Set(bmp.masks[c])) return Refuse(error, "bit-field masks we do not read");
+            if (!d.channels[c].Set(bmp.masks[c])) return Refuse(error, "bit-field masks we do not read");
     }
 
     const std::int64_t width = bmp.width;
     image.width = static_cast<std::int32_t>(width);
     image.height = static_cast<std::int32_t>(bmp.height);
+    image.pixels.clear();
+    image.palette.clear();
     if (bmp.bits == 8) {
         image.bitsPerPixel = 8;
         // Deliver the file's palette, and black entries up to the largest index used.
@@ -184,38 +196,69 @@ bool ReadBmp(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, s
             const std::uint8_t* row = SourceRow(bytes, bmp, y);
             for (std::int64_t x = 0; x < width; ++x) entries = std::max<std::size_t>(entries, row[x] + 1u);
         }
-        image.palette.assign(palette.begin(), palette.begin() + 4 * entries);
-    } else if (standard16) {
+        image.palette.assign(d.palette.begin(), d.palette.begin() + 4 * entries);
+    } else if (d.standard16) {
         image.bitsPerPixel = 16;
     } else if (bmp.bits == 24) {
         image.bitsPerPixel = 24;
     } else {
         image.bitsPerPixel = 32;  // 32-bit files, and 1, 4 and other bit fields converted
     }
-    const std::size_t outRowBytes = static_cast<std::size_t>(width) * (image.bitsPerPixel / 8);
-    image.pixels.assign(outRowBytes * static_cast<std::size_t>(bmp.height), 0);
+    return true;
+}
 
-    for (std::int64_t y = 0; y < bmp.height; ++y) {
+// Writes the delivered rows, bottom row first, tightly packed from out.
+void DecodeBmpRows(const std::uint8_t* bytes, const BmpDecoding& d, int bitsPerPixel, std::uint8_t* out) {
+    const BmpLayout& bmp = d.bmp;
+    const std::int64_t width = bmp.width;
+    const std::size_t outRowBytes = static_cast<std::size_t>(width) * (bitsPerPixel / 8);
+    for (std::int64_t y = 0; y < bmp.height; ++y, out += outRowBytes) {
         const std::uint8_t* row = SourceRow(bytes, bmp, y);
-        std::uint8_t* out = image.pixels.data() + static_cast<std::size_t>(y) * outRowBytes;
-        if (bmp.bits == 8 || standard16 || bmp.bits == 24 || standard32) {
+        if (bmp.bits == 8 || d.standard16 || bmp.bits == 24 || d.standard32) {
             std::copy(row, row + outRowBytes, out);  // delivered in the file's own depth
-            if (standard16)  // bit 15 is not part of the picture
+            if (d.standard16)  // bit 15 is not part of the picture
                 for (std::size_t i = 1; i < outRowBytes; i += 2) out[i] &= 0x7F;
             continue;
         }
-        for (std::int64_t x = 0; x < width; ++x, out += 4) {
+        std::uint8_t* pixel = out;
+        for (std::int64_t x = 0; x < width; ++x, pixel += 4) {
             if (bmp.bits == 1 || bmp.bits == 4) {
                 const std::int64_t bit = x * bmp.bits;
                 const int shift = 8 - bmp.bits - static_cast<int>(bit % 8);
                 const unsigned index = (row[bit / 8] >> shift) & ((1u << bmp.bits) - 1);
-                const std::uint8_t* entry = palette.data() + 4 * index;
-                PutPixel32(out, entry[0], entry[1], entry[2]);
+                const std::uint8_t* entry = d.palette.data() + 4 * index;
+                PutPixel32(pixel, entry[0], entry[1], entry[2]);
             } else {
-                const std::uint32_t pixel = bmp.bits == 16 ? Read16(row + 2 * x) : Read32(row + 4 * x);
-                PutPixel32(out, channels[2].Value(pixel), channels[1].Value(pixel), channels[0].Value(pixel));
+                const std::uint32_t value = bmp.bits == 16 ? Read16(row + 2 * x) : Read32(row + 4 * x);
+                PutPixel32(pixel, d.channels[2].Value(value), d.channels[1].Value(value), d.channels[0].Value(value));
             }
         }
     }
+}
+
+}  // namespace
+
+bool ReadBmp(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error) {
+    BmpDecoding d;
+    if (!PrepareBmp(bytes, size, image, d, error)) return false;
+    image.pixels.resize(static_cast<std::size_t>(image.width) * image.height * (image.bitsPerPixel / 8));
+    DecodeBmpRows(bytes, d, image.bitsPerPixel, image.pixels.data());
+    return true;
+}
+
+bool ReadBmpShape(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error) {
+    BmpDecoding d;
+    return PrepareBmp(bytes, size, image, d, error);
+}
+
+bool WriteBmpControlImage(const std::uint8_t* bytes, std::size_t size, std::uint8_t* block, std::size_t blockBytes) {
+    BmpDecoding d;
+    DecodedImage image;
+    std::string error;
+    if (!PrepareBmp(bytes, size, image, d, error)) return false;
+    const std::size_t pixelBytes = static_cast<std::size_t>(image.width) * image.height * (image.bitsPerPixel / 8);
+    std::uint8_t* pixels = WriteControlHeader(image, pixelBytes, block, blockBytes);
+    if (pixels == nullptr) return false;
+    DecodeBmpRows(bytes, d, image.bitsPerPixel, pixels);
     return true;
 }

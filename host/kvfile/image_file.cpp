@@ -165,10 +165,9 @@ std::size_t ControlImageBytes(const DecodedImage& image) {
     return kHeaderBytes + image.palette.size() + image.pixels.size();
 }
 
-bool WriteControlImage(const DecodedImage& image, std::uint8_t* block, std::size_t blockBytes) {
-    const std::size_t bytesPerPixel = static_cast<std::size_t>(image.bitsPerPixel / 8);
-    const std::size_t pixelBytes = static_cast<std::size_t>(image.width) * image.height * bytesPerPixel;
-    if (pixelBytes != image.pixels.size() || ControlImageBytes(image) > blockBytes) return false;
+std::uint8_t* WriteControlHeader(const DecodedImage& image, std::size_t pixelBytes, std::uint8_t* block,
+                                 std::size_t blockBytes) {
+    if (kHeaderBytes + image.palette.size() + pixelBytes > blockBytes) return nullptr;
     std::memset(block, 0, kHeaderBytes);
     Write32(block + 0, kHeaderBytes);
     Write32(block + 4, static_cast<std::uint32_t>(image.width));
@@ -179,7 +178,15 @@ bool WriteControlImage(const DecodedImage& image, std::uint8_t* block, std::size
     Write32(block + 32, static_cast<std::uint32_t>(image.palette.size() / 4));
     std::uint8_t* next = block + kHeaderBytes;
     if (!image.palette.empty()) std::memcpy(next, image.palette.data(), image.palette.size());
-    next += image.palette.size();
+    return next + image.palette.size();
+}
+
+bool WriteControlImage(const DecodedImage& image, std::uint8_t* block, std::size_t blockBytes) {
+    const std::size_t bytesPerPixel = static_cast<std::size_t>(image.bitsPerPixel / 8);
+    const std::size_t pixelBytes = static_cast<std::size_t>(image.width) * image.height * bytesPerPixel;
+    if (pixelBytes != image.pixels.size()) return false;
+    std::uint8_t* next = WriteControlHeader(image, pixelBytes, block, blockBytes);
+    if (next == nullptr) return false;
     if (!image.pixels.empty()) std::memcpy(next, image.pixels.data(), image.pixels.size());
     return true;
 }

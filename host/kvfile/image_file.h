@@ -35,6 +35,13 @@ bool ImageSizeAllowed(std::int64_t width, std::int64_t height);
 // False, with the reason, for anything else.
 bool ReadBmp(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error);
 
+// ReadBmp's checks and its image's size, depth and palette, without the pixels.
+bool ReadBmpShape(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error);
+// A BMP file decoded straight into a control-image block, as ReadBmp and then
+// WriteControlImage lay it out, with no picture held in between; false for a
+// file ReadBmp refuses or a picture that does not fit in blockBytes.
+bool WriteBmpControlImage(const std::uint8_t* bytes, std::size_t size, std::uint8_t* block, std::size_t blockBytes);
+
 // Any file we read, told by its first bytes: BMP by ReadBmp; PNG, JPEG, GIF,
 // TGA and binary PGM/PPM through stb, delivered as 32 bits.
 bool ReadImageFile(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error);
@@ -50,6 +57,10 @@ bool StbMayDecode(const std::uint8_t* bytes, std::size_t size, std::string& erro
 std::size_t ControlImageBytes(const DecodedImage& image);
 // Writes it into block; false when it does not fit in blockBytes.
 bool WriteControlImage(const DecodedImage& image, std::uint8_t* block, std::size_t blockBytes);
+// Writes the header and palette of an image of pixelBytes pixel bytes (image's
+// own pixels are not read): where its rows go, or NULL when it does not fit.
+std::uint8_t* WriteControlHeader(const DecodedImage& image, std::size_t pixelBytes, std::uint8_t* block,
+                                 std::size_t blockBytes);
 
 // The filter text for the common file-open dialog: pairs of NUL-terminated
 // texts ended by an empty one.

@@ -5,8 +5,8 @@
 
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
-#include <vector>
 
 #include "image_file.h"
 #include "kvfile_api.h"
@@ -19,11 +19,79 @@ constexpr std::size_t kMaxOpenFiles = 16;
 constexpr std::size_t kMaxPathBytes = 4096;
 constexpr std::size_t kHeaderBytes = 40;
 
+// The file's bytes while it is open: a read-only view of the file mapped into
+// memory (a read into a buffer costs many times more under some systems), or,
+// where no view can be had, a copy read into memory that is not zeroed first.
+// Other processes cannot write the file while it is open: it is opened for
+// reading and shared for reading only.
+class FileBytes {
+public:
+    FileBytes() = default;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(FileBytes&& other) noexcept {
+        if (this != &other) {
+            Release();
+            file_ = other.file_, mapping_ = other.mapping_, view_ = other.view_, size_ = other.size_;
+            copy_ = std::move(other.copy_);
+            other.file_ = INVALID_HANDLE_VALUE, other.mapping_ = nullptr, other.view_ = nullptr, other.size_ = 0;
+        }
+        return *this;
+    }
+    ~FileBytes() { Release(); }
+
+    bool Open(const char* path) {
+        Release();
+        file_ = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                            nullptr);
+        if (file_ == INVALID_HANDLE_VALUE) return false;
+        LARGE_INTEGER size;
+        if (!GetFileSizeEx(file_, &size) || size.QuadPart < 0 ||
+            static_cast<std::uint64_t>(size.QuadPart) > kMaxFileBytes) {
+            Release();
+            return false;
+        }
+        size_ = static_cast<std::size_t>(size.QuadPart);
+        if (size_ == 0) return true;  // nothing to map: no reader takes an empty file
+        mapping_ = CreateFileMappingA(file_, nullptr, PAGE_READONLY, 0, 0, nullptr);
+        if (mapping_ != nullptr) view_ = static_cast<const std::uint8_t*>(MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 0));
+        if (view_ != nullptr) return true;
+        copy_.reset(new (std::nothrow) std::uint8_t[size_]);
+        DWORD read = 0;
+        if (copy_ == nullptr || !ReadFile(file_, copy_.get(), static_cast<DWORD>(size_), &read, nullptr) ||
+            read != size_) {
+            Release();
+            return false;
+        }
+        return true;
+    }
+    const std::uint8_t* data() const { return view_ != nullptr ? view_ : copy_.get(); }
+    std::size_t size() const { return size_; }
+
+private:
+    void Release() {
+        if (view_ != nullptr) UnmapViewOfFile(view_);
+        if (mapping_ != nullptr) CloseHandle(mapping_);
+        if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
+        copy_.reset();
+        file_ = INVALID_HANDLE_VALUE, mapping_ = nullptr, view_ = nullptr, size_ = 0;
+    }
+
+    HANDLE file_ = INVALID_HANDLE_VALUE;
+    HANDLE mapping_ = nullptr;
+    const std::uint8_t* view_ = nullptr;
+    std::unique_ptr<std::uint8_t[]> copy_;
+    std::size_t size_ = 0;
+};
+
 struct MediaFile {
     std::uint32_t serial = 0;  // handleB; 0 marks a free slot
-    std::vector<std::uint8_t> bytes;
+    FileBytes bytes;
     bool decoded = false;
     bool readable = false;
+    // A BMP file's picture is decoded straight into the caller's block by the
+    // frame read, so image holds its size, depth and palette only; any other
+    // type is decoded whole into image.
+    bool bmp = false;
     DecodedImage image;
 };
 
@@ -32,23 +100,6 @@ MediaFile openFiles[kMaxOpenFiles];
 std::uint32_t nextSerial = 1;
 std::int32_t totalOpens = 0;
 bool readersLoaded = false;
-
-bool ReadWholeFile(const char* path, std::vector<std::uint8_t>& bytes) {
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                              nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    LARGE_INTEGER size;
-    bool ok = GetFileSizeEx(file, &size) && size.QuadPart >= 0 &&
-              static_cast<std::uint64_t>(size.QuadPart) <= kMaxFileBytes;
-    if (ok) {
-        bytes.resize(static_cast<std::size_t>(size.QuadPart));
-        DWORD read = 0;
-        ok = bytes.empty() || (ReadFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) &&
-                               read == bytes.size());
-    }
-    CloseHandle(file);
-    return ok;
-}
 
 // The open file the two handles name, or NULL.
 MediaFile* Find(std::uint32_t handleA, std::uint32_t handleB) {
@@ -61,7 +112,11 @@ MediaFile* Find(std::uint32_t handleA, std::uint32_t handleB) {
 bool Decode(MediaFile& file) {
     if (!file.decoded) {
         std::string error;
-        file.readable = ReadImageFile(file.bytes.data(), file.bytes.size(), file.image, error);
+        const std::uint8_t* bytes = file.bytes.data();
+        const std::size_t size = file.bytes.size();
+        file.bmp = size >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
+        file.readable = file.bmp ? ReadBmpShape(bytes, size, file.image, error)
+                                 : ReadImageFile(bytes, size, file.image, error);
         file.decoded = true;
     }
     return file.readable;
@@ -73,7 +128,8 @@ void WriteHeader(std::uint8_t* header, const DecodedImage& image) {
     std::memcpy(header, fields, sizeof fields);
     const std::uint16_t planesAndBits[] = {1, static_cast<std::uint16_t>(image.bitsPerPixel)};
     std::memcpy(header + 12, planesAndBits, sizeof planesAndBits);
-    const std::uint32_t rest[] = {0, static_cast<std::uint32_t>(image.pixels.size()), 0, 0,
+    const std::size_t pixelBytes = static_cast<std::size_t>(image.width) * image.height * (image.bitsPerPixel / 8);
+    const std::uint32_t rest[] = {0, static_cast<std::uint32_t>(pixelBytes), 0, 0,
                                   static_cast<std::uint32_t>(image.palette.size() / 4), 0};
     std::memcpy(header + 16, rest, sizeof rest);
 }
@@ -101,8 +157,8 @@ std::int32_t KVFILE_CALL FILE_OpenFileForRead(std::uint32_t* handleA, std::uint3
     for (std::size_t slot = 0; slot < kMaxOpenFiles; ++slot) {
         MediaFile& file = openFiles[slot];
         if (file.serial != 0) continue;
-        std::vector<std::uint8_t> bytes;
-        if (!ReadWholeFile(path, bytes)) return 0;
+        FileBytes bytes;
+        if (!bytes.Open(path)) return 0;
         file = MediaFile();
         file.serial = nextSerial++;
         if (nextSerial == 0) nextSerial = 1;
@@ -144,7 +200,9 @@ std::int32_t KVFILE_CALL FILE_ReadFrame(std::uint32_t handleA, std::uint32_t han
     if (request[1] != file->image.width || request[2] != file->image.height) return 0;
     const std::size_t blockBytes =
         static_cast<std::size_t>(file->image.width) * file->image.height * 4 + kMediaFormatBlockBytes;
-    return WriteControlImage(file->image, static_cast<std::uint8_t*>(imageBlock), blockBytes) ? 1 : 0;
+    auto* block = static_cast<std::uint8_t*>(imageBlock);
+    if (file->bmp) return WriteBmpControlImage(file->bytes.data(), file->bytes.size(), block, blockBytes) ? 1 : 0;
+    return WriteControlImage(file->image, block, blockBytes) ? 1 : 0;
 }
 
 std::int32_t KVFILE_CALL FILE_CloseMediaFile(std::uint32_t handleA, std::uint32_t handleB) {
