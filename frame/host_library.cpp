@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "plugin.h"
+
 namespace {
 
 constexpr char kCallbackLibraryName[] = "callback.dll";
@@ -45,6 +47,14 @@ RenderCallbacks FindRenderCallbacks(const HostLibrary& host) {
     callbacks.progress = reinterpret_cast<ProgressIndicateFn>(FindHostCallback(host, kProgressIndicateName));
     callbacks.testAbort = reinterpret_cast<TestAbortFn>(FindHostCallback(host, kTestAbortName));
     return callbacks;
+}
+
+void SetupThroughHostEditor(TransitionCallView& record, const EditorTables& tables, const char* editorTitle) {
+    const HostLibrary host = BindHostLibrary(record.hostDir);
+    const auto editor = reinterpret_cast<SetParamsDialogFn>(FindHostCallback(host, kSetParamsDialogName));
+    if (editor == nullptr) return;
+    editor(tables.paramCount, tables.minimums, tables.maximums, tables.startValues, tables.endValues,
+           tables.paramNames, tables.flagWords, PLUGIN_CREDIT_LINE, editorTitle, &record.settings);
 }
 
 void ReleaseHostLibrary(HostLibrary& host) {

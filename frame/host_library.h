@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "host_callbacks.h"
+#include "transition_record.h"
 
 struct HostLibrary {
     HMODULE module = nullptr;
@@ -25,6 +26,24 @@ void* FindHostCallback(const HostLibrary& host, const char* name);
 
 // "ProgressIndicate" and "TestAbort", as a render needs them.
 RenderCallbacks FindRenderCallbacks(const HostLibrary& host);
+
+// The tables a plug-in hands the host's key-frame editor: six slots each, of
+// which the first paramCount are used.
+struct EditorTables {
+    std::int32_t paramCount;
+    const std::int32_t* minimums;
+    const std::int32_t* maximums;
+    const std::int32_t* startValues;
+    const std::int32_t* endValues;
+    const char* const* paramNames;
+    const std::int32_t* flagWords;
+};
+
+// Setup through the host's editor: binds the library and, when it offers
+// "SetParamsDialog", hands it the tables, the credit line, the editor title and
+// the address of the record's settings field, through which the editor creates
+// or replaces the block. Its result is ignored; the library stays loaded.
+void SetupThroughHostEditor(TransitionCallView& record, const EditorTables& tables, const char* editorTitle);
 
 // Drops this call's reference to the library.
 void ReleaseHostLibrary(HostLibrary& host);

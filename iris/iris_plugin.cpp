@@ -12,11 +12,10 @@ namespace {
 
 std::int32_t SetupIris(TransitionCallView& record) {
     // The library stays loaded after setup; only a render gives it back.
-    const HostLibrary host = BindHostLibrary(record.hostDir);
-    const auto setParams = reinterpret_cast<SetParamsDialogFn>(FindHostCallback(host, kSetParamsDialogName));
-    if (setParams != nullptr)
-        setParams(kIrisParamCount, kIrisMinimums, kIrisMaximums, kIrisStartValues, kIrisEndValues, kIrisParamNames, kIrisFlagWords,
-                  PLUGIN_CREDIT_LINE, kPlugin.texts.editorTitle, &record.settings);
+    SetupThroughHostEditor(record,
+                           {kIrisParamCount, kIrisMinimums, kIrisMaximums, kIrisStartValues, kIrisEndValues,
+                            kIrisParamNames, kIrisFlagWords},
+                           kPlugin.texts.editorTitle);
     return 0;
 }
 

@@ -22,11 +22,10 @@ constexpr const char* kParameterNames[6] = {"Threshold", "", "", "", "", ""};
 constexpr std::int32_t kFlagWords[6] = {0, 0, 0, 0, 0, 0};  // integer values
 
 std::int32_t SetupScatter(TransitionCallView& record) {
-    const HostLibrary host = BindHostLibrary(record.hostDir);
-    const auto editor = reinterpret_cast<SetParamsDialogFn>(FindHostCallback(host, kSetParamsDialogName));
-    if (editor == nullptr) return 0;
-    editor(kParameterCount, kMinimums, kMaximums, kStartValues, kEndValues, kParameterNames, kFlagWords,
-           PLUGIN_CREDIT_LINE, kPlugin.texts.editorTitle, &record.settings);
+    SetupThroughHostEditor(record,
+                           {kParameterCount, kMinimums, kMaximums, kStartValues, kEndValues, kParameterNames,
+                            kFlagWords},
+                           kPlugin.texts.editorTitle);
     return 0;
 }
 

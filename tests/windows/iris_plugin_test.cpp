@@ -13,6 +13,7 @@
 #include "iris_cases.h"
 #include "keyframe_writer.h"
 #include "plugin_fixture.h"
+#include "recording_editor.h"
 #include "test_frames.h"
 
 namespace {
@@ -305,42 +306,10 @@ TEST_F(IrisPluginTest, MissingImagesAreNotRendered) {
 
 // ---- Setup hands the editor its table.
 
-struct EditorCall {
-    int calls = 0;
-    std::int32_t paramCount = 0;
-    std::vector<std::int32_t> minimums, maximums, startValues, endValues, flagWords;
-    std::vector<std::string> names;
-    std::string creditLine, editorTitle;
-    void** settingsSlot = nullptr;
-};
-EditorCall editorCall;
-HGLOBAL editorBlock = nullptr;
-
-std::int32_t __stdcall RecordingSetParamsDialog(std::int32_t paramCount, const std::int32_t* minimums,
-                                                const std::int32_t* maximums, const std::int32_t* startValues,
-                                                const std::int32_t* endValues, const char* const* paramNames,
-                                                const std::int32_t* flagWords, const char* creditLine,
-                                                const char* editorTitle, void** settingsSlot) {
-    EditorCall& c = editorCall;
-    ++c.calls;
-    c.paramCount = paramCount;
-    c.minimums.assign(minimums, minimums + 6);
-    c.maximums.assign(maximums, maximums + 6);
-    c.startValues.assign(startValues, startValues + 6);
-    c.endValues.assign(endValues, endValues + 6);
-    c.flagWords.assign(flagWords, flagWords + 6);
-    c.names.assign(paramNames, paramNames + 6);
-    c.creditLine = creditLine;
-    c.editorTitle = editorTitle;
-    c.settingsSlot = settingsSlot;
-    *settingsSlot = editorBlock;  // the editor leaves its block in the record
-    return 12345;
-}
-
 TEST_F(IrisPluginTest, SetupHandsTheEditorTheSixParameterTable) {
     editorCall = EditorCall{};
     HostBlock block(FieldBlock(kTurned, kTurned));
-    editorBlock = block.handle();
+    editorLeavesBlock = block.handle();
     fixture.callbacks().Set("SetParamsDialog", CallbackAddress(&RecordingSetParamsDialog));
     TransitionRecord record = MakeCallRecord(fixture.hostDir().c_str());
     EXPECT_EQ(fixture.Call(TR_SETUP, record), 0);

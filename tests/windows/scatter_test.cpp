@@ -13,6 +13,7 @@
 #include "message_box_watch.h"
 #include "movable_block.h"
 #include "plugin_fixture.h"
+#include "recording_editor.h"
 
 namespace {
 
@@ -87,38 +88,10 @@ protected:
 
 // --- Setup -----------------------------------------------------------------
 
-struct EditorCall {
-    int calls = 0;
-    std::int32_t paramCount = 0;
-    std::vector<std::int32_t> minimums, maximums, startValues, endValues, flagWords;
-    std::vector<std::string> names;
-    std::string creditLine, editorTitle;
-    void** settingsSlot = nullptr;
-} editorCall;
-
-std::int32_t __stdcall RecordEditorCall(std::int32_t paramCount, const std::int32_t* minimums,
-                                        const std::int32_t* maximums, const std::int32_t* startValues,
-                                        const std::int32_t* endValues, const char* const* paramNames,
-                                        const std::int32_t* flagWords, const char* creditLine,
-                                        const char* editorTitle, void** settingsSlot) {
-    // The tables have six slots, whatever the count.
-    editorCall.calls++;
-    editorCall.paramCount = paramCount;
-    editorCall.minimums.assign(minimums, minimums + 6);
-    editorCall.maximums.assign(maximums, maximums + 6);
-    editorCall.startValues.assign(startValues, startValues + 6);
-    editorCall.endValues.assign(endValues, endValues + 6);
-    editorCall.flagWords.assign(flagWords, flagWords + 6);
-    editorCall.names.assign(paramNames, paramNames + 6);
-    editorCall.creditLine = creditLine;
-    editorCall.editorTitle = editorTitle;
-    editorCall.settingsSlot = settingsSlot;
-    return 12345;  // ignored
-}
 
 TEST_F(ScatterTest, SetupHandsTheEditorItsParameterTable) {
     editorCall = EditorCall{};
-    fixture.callbacks().Set("SetParamsDialog", CallbackAddress(&RecordEditorCall));
+    fixture.callbacks().Set("SetParamsDialog", CallbackAddress(&RecordingSetParamsDialog));
     TransitionRecord record = MakeCallRecord(fixture.hostDir().c_str());
     record.call.settings = nullptr;
     EXPECT_EQ(fixture.Call(TR_SETUP, record), 0);
