@@ -8,7 +8,7 @@ have() { dpkg-query -W -f='${Status}' "$1" 2>/dev/null | grep -q 'install ok ins
 
 for pkg in cmake g++ make libgtest-dev libbenchmark-dev googletest libstb-dev \
            g++-mingw-w64-i686-posix wine wine32:i386 xvfb xauth x11-utils imagemagick \
-           frei0r-plugins-dev melt ffmpeg; do
+           frei0r-plugins-dev melt libmlt-data ffmpeg; do
     have "$pkg" || need+=("$pkg")
 done
 
