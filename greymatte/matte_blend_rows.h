@@ -22,19 +22,10 @@ Pixel32 BlendScaled(Pixel32 in, Pixel32 out, double scaledWeight);
 // the arithmetic is exact and the byte is p + floor(c / 255) for c >= 0 and
 // p - floor(-c / 255) - 1 for c < 0, at least 0.
 enum MatteWeightKind : std::uint8_t { kMatteKeep = 1, kMatteWhole = 2, kMatteBlend = 4 };
-//
-// Any weight also has a fixed-point form for the vector rows, S: for a whole
-// weight k, floor(k x 2^22 / 255) + 1; for any other, the scaled weight s times
-// 2^22 rounded to the nearest integer. S is at most 2^22 + 1, split in 16-bit
-// pairs for multiply-adds of (d, p) pairs: (S >> 8, 2^14) gives
-// d x (S >> 8) + p x 2^14, and (S & 255, 0) gives d x (S & 255).
 struct MatteWeightTable {
     double scaled[256];       // MatteScaledWeight of the weight
     std::uint64_t whole[256]; // a whole weight k in four 16-bit lanes, else 0
     std::uint8_t kind[256];   // kMatteKeep: weight 0, kMatteWhole: 1 to 255 whole, kMatteBlend: any other
-    std::int16_t fixedHigh[256][8]; // (S >> 8, 2^14) four times
-    std::int16_t fixedLow[256][8];  // (S & 255, 0) four times
-    std::int32_t fixedExact[256][4]; // all ones four times for weight 0 and whole weights: exact, never near
 };
 MatteWeightTable MakeMatteWeightTable(const float (&weights)[256]);
 
@@ -49,15 +40,12 @@ void MatteBlendRowReference(Pixel32* in, const Pixel32* out, std::int32_t column
 
 #if defined(__SSE2__)
 // Four pixels a step. Where all four weights are whole the words follow in
-// 16-bit integers (nothing is written where all four are 0). Otherwise in
-// 32-bit fixed point at 2^-22, which gives the reference's truncation wherever
-// the value lies far enough from a whole number; the rare steps with a byte too
-// near one go through pairs of double lanes: the same conversions, product, sum
-// and truncation as the reference.
+// 16-bit integers (nothing is written where all four are 0). Otherwise the four bytes of each pixel go through two pairs of
+// double lanes: the same conversions, product, sum and truncation as the reference.
 void MatteBlendRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
                        const MatteWeightTable& table);
 
-// The same steps, the double lanes one pixel in four, for processors that have
+// The same steps with one pixel in four double lanes, for processors that have
 // AVX2 (no fused multiply-add: the product and the sum are each rounded, as in
 // the reference).
 bool MatteBlendRowAvx2Runs();
