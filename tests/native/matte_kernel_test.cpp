@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "matte_kernel_cases.h"
 
@@ -30,16 +34,10 @@ TEST_P(MatteKernelTest, FramesOfEveryControlDepthMatchThePixelByPixelArithmetic)
     EXPECT_EQ(CompareMatteFrames(GetParam()), "");
 }
 
-// Every In byte against every Out byte at every whole weight (all the hard
-// edge forms, and the feathered ones of many times) and at the feathered
-// weights of one time: the vector rows' integer forms, conversions and packs
-// hold for all of them.
-TEST_P(MatteKernelTest, EveryByteAtEveryWholeWeight) {
-    if (!MatteKernelRuns(GetParam())) GTEST_SKIP() << "not available on this processor";
-    float feathered[256];
-    FeatheredWeights(1, 0.61f, feathered);
-    std::vector<float> weights(feathered, feathered + 256);
-    for (int k = 0; k <= 255; ++k) weights.push_back(static_cast<float>(k));  // every whole weight
+// Every In byte against every Out byte, each of the weights in turn taking
+// every pixel of the row: empty when the kernel writes the reference's words,
+// else the first that differs.
+std::string EveryBytePair(const MatteBlendRowKernel& kernel, const std::vector<float>& weights) {
     std::vector<Pixel32> in(256), out(256);
     const std::vector<std::uint8_t> values(256, 0);  // every pixel takes the weight of value 0
     for (const float weight : weights) {
@@ -53,11 +51,46 @@ TEST_P(MatteKernelTest, EveryByteAtEveryWholeWeight) {
             }
             std::vector<Pixel32> expected = in;
             MatteBlendRowReference(expected.data(), out.data(), 256, values.data(), table);
-            GetParam().row(in.data(), out.data(), 256, values.data(), table);
+            kernel.row(in.data(), out.data(), 256, values.data(), table);
             for (int q = 0; q < 256; ++q)
-                ASSERT_EQ(in[q], expected[q]) << "weight " << weight << ", p " << p << ", q " << q;
+                if (in[q] != expected[q]) {
+                    char text[160];
+                    std::snprintf(text, sizeof text, "weight %.9g, p %d, q %d: 0x%08X, reference 0x%08X", weight, p,
+                                  q, static_cast<unsigned>(in[q]), static_cast<unsigned>(expected[q]));
+                    return text;
+                }
         }
     }
+    return {};
+}
+
+// Every whole weight (all the hard edge forms, and the feathered ones of many
+// times) and the feathered weights of one time: the vector rows' integer
+// forms, conversions and packs hold for all of them.
+TEST_P(MatteKernelTest, EveryByteAtEveryWholeWeight) {
+    if (!MatteKernelRuns(GetParam())) GTEST_SKIP() << "not available on this processor";
+    float feathered[256];
+    FeatheredWeights(1, 0.61f, feathered);
+    std::vector<float> weights(feathered, feathered + 256);
+    for (int k = 0; k <= 255; ++k) weights.push_back(static_cast<float>(k));
+    EXPECT_EQ(EveryBytePair(GetParam(), weights), "");
+}
+
+// Fractional weights whose products land on or next to whole numbers, where
+// the fixed point must hand its bytes to the double lanes: the floats just
+// above and below every whole weight, every quarter (halves and quarters of
+// even differences are whole, and the blend scale puts them a hair above),
+// and the tiniest weights.
+TEST_P(MatteKernelTest, EveryByteAtFractionalWeightsNearWholeNumbers) {
+    if (!MatteKernelRuns(GetParam())) GTEST_SKIP() << "not available on this processor";
+    std::vector<float> weights = {1e-45f, 1e-38f, 1e-30f, 1e-7f, 1.0f / 1024};
+    for (int k = 0; k <= 255; ++k) {
+        if (k > 0) weights.push_back(std::nextafter(static_cast<float>(k), 0.0f));
+        if (k < 255) weights.push_back(std::nextafter(static_cast<float>(k), 255.0f));
+    }
+    for (int quarter = 1; quarter < 4 * 255; ++quarter)
+        if (quarter % 4 != 0) weights.push_back(quarter / 4.0f);
+    EXPECT_EQ(EveryBytePair(GetParam(), weights), "");
 }
 
 TEST(MatteKernelTest, ReferenceRowFramesMatchThePixelByPixelArithmetic) {
