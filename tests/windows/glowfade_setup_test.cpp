@@ -318,17 +318,9 @@ TEST_F(GlowfadeSetupTest, ABlockThatCannotBeLockedOpensNoDialog) {
 }
 
 TEST_F(GlowfadeSetupTest, AboutAndDescribeGiveTheTexts) {
-    MessageBoxWatch watch;
-    TransitionRecord record = MakeCallRecord(fixture.hostDir().c_str());
-    EXPECT_EQ(fixture.Call(TR_ABOUT, record), 0);
-    const SeenBox box = watch.Result();
-    ASSERT_TRUE(box.found);
-    EXPECT_EQ(box.caption, "Luminance transition");
-    EXPECT_EQ(box.text.rfind("Luminance transition.\n", 0), 0u) << box.text;
-    EXPECT_GT(box.text.size(), std::strlen("Luminance transition.\n")) << "the credit line follows";
-    EXPECT_FALSE(box.hasIcon);
-    EXPECT_EQ(box.owner, nullptr);
+    ExpectAboutBox(fixture, "Luminance transition", "Luminance transition.\n");
 
+    TransitionRecord record = MakeCallRecord(fixture.hostDir().c_str());
     ASSERT_EQ(fixture.Call(TR_DESCRIBE, record), 0);
     EXPECT_STREQ(record.describe.name, "Luminance Fade");
     EXPECT_STREQ(record.describe.description,

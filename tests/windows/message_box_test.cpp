@@ -28,16 +28,7 @@ protected:
 };
 
 TEST_F(MessageBoxTest, AboutShowsTheTextWithoutIconOrOwner) {
-    MessageBoxWatch watch;
-    TransitionRecord record = MakeCallRecord(fixture.hostDir().c_str());
-    EXPECT_EQ(fixture.Call(TR_ABOUT, record), 0);
-    const SeenBox box = watch.Result();
-    ASSERT_TRUE(box.found);
-    EXPECT_EQ(box.caption, "Cross Fade transition");
-    EXPECT_EQ(box.text.rfind("Crossfade transition.\n", 0), 0u) << box.text;
-    EXPECT_GT(box.text.size(), std::strlen("Crossfade transition.\n")) << "the credit line follows";
-    EXPECT_FALSE(box.hasIcon);
-    EXPECT_EQ(box.owner, nullptr);
+    ExpectAboutBox(fixture, "Cross Fade transition", "Crossfade transition.\n");
 }
 
 struct FailureCase {

@@ -8,6 +8,7 @@
 #include "cross_fade_reference.h"
 #include "guarded_images.h"
 #include "plugin_fixture.h"
+#include "render_test.h"
 #include "test_frames.h"
 
 namespace {
@@ -15,24 +16,13 @@ namespace {
 constexpr std::int32_t kRows = 6;
 constexpr std::int32_t kColumns = 5;
 
-class MixfadeRenderTest : public ::testing::Test {
+class MixfadeRenderTest : public RenderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(fixture.plugin().ok()) << fixture.plugin().error();
-        ASSERT_TRUE(fixture.callbacks().ok());
-        fixture.AnswerRenderCallbacks();
-    }
+    MixfadeRenderTest() : RenderTest("mixfade.tra") {}
 
     TransitionRecord RecordFor(Images& images, std::int32_t rows = kRows, std::int32_t columns = kColumns) {
-        TransitionRecord record = MakeCallRecord(fixture.hostDir().c_str());
-        record.call.inImage = images.in();
-        record.call.outImage = images.out.data();
-        record.call.rows = rows;
-        record.call.columns = columns;
-        return record;
+        return RenderTest::RecordFor(images, rows, columns);
     }
-
-    PluginFixture fixture{"mixfade.tra"};
 };
 
 struct TimeCase {

@@ -412,14 +412,7 @@ TEST_F(ScatterTest, DescribesItself) {
 
 TEST_F(ScatterTest, AboutBox) {
     if (!HaveDisplay()) GTEST_SKIP() << "needs an X display";
-    MessageBoxWatch watch;
-    TransitionRecord record = MakeCallRecord(fixture.hostDir().c_str());
-    EXPECT_EQ(fixture.Call(TR_ABOUT, record), 0);
-    const SeenBox box = watch.Result();
-    ASSERT_TRUE(box.found);
-    EXPECT_EQ(box.caption, "scatter transition");
-    EXPECT_EQ(box.text.rfind("scatter transition.\n", 0), 0u) << box.text;
-    EXPECT_GT(box.text.size(), std::strlen("scatter transition.\n")) << "the credit line follows";
+    ExpectAboutBox(fixture, "scatter transition", "scatter transition.\n");
 }
 
 }  // namespace

@@ -1,6 +1,10 @@
 #include "message_box_watch.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
+
+#include "plugin_fixture.h"
 
 namespace {
 
@@ -75,4 +79,17 @@ SeenBox MessageBoxWatch::Result() {
 bool HaveDisplay() {
     const char* display = std::getenv("DISPLAY");
     return display != nullptr && display[0] != '\0';
+}
+
+void ExpectAboutBox(const PluginFixture& fixture, const std::string& caption, const std::string& textStart) {
+    MessageBoxWatch watch;
+    TransitionRecord record = MakeCallRecord(fixture.hostDir().c_str());
+    EXPECT_EQ(fixture.Call(TR_ABOUT, record), 0);
+    const SeenBox box = watch.Result();
+    ASSERT_TRUE(box.found);
+    EXPECT_EQ(box.caption, caption);
+    EXPECT_EQ(box.text.rfind(textStart, 0), 0u) << box.text;
+    EXPECT_GT(box.text.size(), textStart.size()) << "the credit line follows";
+    EXPECT_FALSE(box.hasIcon);
+    EXPECT_EQ(box.owner, nullptr);
 }

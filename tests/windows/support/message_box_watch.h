@@ -32,5 +32,11 @@ private:
     SeenBox seen_;
 };
 
+// Opens the plug-in's about box through ENTRYPOINT, reads it off the screen
+// and checks it: the caption, a text that starts with textStart and goes on
+// with the credit line, no icon and no owner. The call must return 0.
+class PluginFixture;
+void ExpectAboutBox(const PluginFixture& fixture, const std::string& caption, const std::string& textStart);
+
 // True when Wine has an X display to show windows on.
 bool HaveDisplay();
