@@ -1,5 +1,7 @@
 #include "luma_fade.h"
 
+#include "cpu_features.h"
+
 #include <algorithm>
 #include <cstddef>
 
@@ -144,15 +146,7 @@ void LumaFadeRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, std:
         BlendRowSse2<false>(in, out, columns, fadeOffset, TurnOver(fadeDirection));
 }
 
-bool LumaFadeRowAvx2Runs() {
-    // The processor table is filled here first: a library's first call can
-    // come before the runtime's own start-up code has filled it.
-    static const bool runs = [] {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") != 0;
-    }();
-    return runs;
-}
+bool LumaFadeRowAvx2Runs() { return CpuHasAvx2(); }
 
 LUMA_AVX2 void LumaFadeRowAvx2(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t fadeOffset,
                                std::int32_t fadeDirection, std::int32_t lumaSource) {

@@ -1,5 +1,7 @@
 #include "matte_blend_rows.h"
 
+#include "cpu_features.h"
+
 #include "matte_render.h"
 
 #if defined(__SSE2__)
@@ -138,7 +140,7 @@ MATTE_AVX2 inline __m128i BlendPixelAvx2(Pixel32 in, Pixel32 out, const double* 
 
 }  // namespace
 
-bool MatteBlendRowAvx2Runs() { return __builtin_cpu_supports("avx2"); }
+bool MatteBlendRowAvx2Runs() { return CpuHasAvx2(); }
 
 MATTE_AVX2 void MatteBlendRowAvx2(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
                                   const MatteWeightTable& table) {

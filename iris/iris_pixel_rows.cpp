@@ -1,5 +1,7 @@
 #include "iris_pixel_rows.h"
 
+#include "cpu_features.h"
+
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
@@ -128,7 +130,7 @@ IRIS_AVX2 inline Pixel32 BlendAvx2(Pixel32 in, Pixel32 out, __m256d inWeight, __
 
 }  // namespace
 
-bool IrisPixelRowAvx2Runs() { return __builtin_cpu_supports("avx2"); }
+bool IrisPixelRowAvx2Runs() { return CpuHasAvx2(); }
 
 // IrisPixelRowSse2 four pixels wide: pixels x to x + 3 in four double lanes.
 IRIS_AVX2 void IrisPixelRowAvx2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src) {
