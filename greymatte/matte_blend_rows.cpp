@@ -1,7 +1,6 @@
 #include "matte_blend_rows.h"
 
 #include "cpu_features.h"
-
 #include "matte_render.h"
 
 #if defined(__SSE2__)
@@ -21,14 +20,72 @@ Pixel32 BlendScaled(Pixel32 in, Pixel32 out, double scaledWeight) {
     return result;
 }
 
+namespace {
+
+constexpr std::uint32_t kKeepLanes = 0xFFu << 16;
+constexpr std::uint32_t kFullLanes = 0xFFu << 24;
+
+// (q - p) x scaledWeight + p lands strictly between the same whole numbers as
+// the exact sum when the product keeps this far from them: a double of at most
+// 511 is within 2^-45 of the real value.
+constexpr double kWholeNumberMargin = 0x1p-40;
+
+}  // namespace
+
+bool MatteIntegerLanes(float weight, std::uint32_t& lanes) {
+    lanes = 0;
+    if (weight == 0.0f) {
+        lanes = kKeepLanes;
+        return true;
+    }
+    if (!(weight > 0.0f && weight <= 255.0f)) return false;
+    const double scaled = MatteScaledWeight(weight);
+    // F(a) as the doubles give it; -a rounds to the negated product. The
+    // loops run through without leaving early, which lets them vectorise.
+    std::int32_t floors[256] = {};
+    bool nearWhole = false;
+    for (int a = 1; a < 256; ++a) {
+        const double product = a * scaled;  // 0 to 255 and a bit
+        const std::int32_t whole = static_cast<std::int32_t>(product);
+        const double fraction = product - whole;  // exact
+        nearWhole |= (fraction < kWholeNumberMargin) | (fraction > 1.0 - kWholeNumberMargin);
+        floors[a] = whole;
+    }
+    if (nearWhole) return false;
+    if (scaled >= 1.0) {  // the full weight
+        bool every = true;
+        for (int a = 1; a < 256; ++a) every &= floors[a] == a;
+        if (!every) return false;
+        lanes = kFullLanes;
+        return true;
+    }
+    // The multipliers that give every F(a) form an interval of width above 1
+    // (neighbouring fractions of denominators up to 255 lie at least
+    // 1 / (255 x 254) apart) around scaled x 2^16: one of its two neighbours.
+    auto givesEveryFloor = [&floors](std::uint32_t m) {
+        bool every = true;
+        for (std::uint32_t a = 1; a < 256; ++a) every &= static_cast<std::int32_t>((a * m) >> 16) == floors[a];
+        return every;
+    };
+    const std::uint32_t below = static_cast<std::uint32_t>(scaled * 65536.0);
+    for (const std::uint32_t m : {below, below + 1})
+        if (m <= 0xFFFF && givesEveryFloor(m)) {
+            lanes = m;
+            return true;
+        }
+    return false;
+}
+
 MatteWeightTable MakeMatteWeightTable(const float (&weights)[256]) {
     MatteWeightTable table;
+    table.integer = true;
     for (int v = 0; v < 256; ++v) {
         table.scaled[v] = MatteScaledWeight(weights[v]);
-        const float w = weights[v];
-        const bool whole = w >= 0.0f && w <= 255.0f && w == static_cast<float>(static_cast<int>(w));
-        table.whole[v] = whole ? 0x0001000100010001ull * static_cast<std::uint64_t>(w) : 0;
-        table.kind[v] = w == 0.0f ? kMatteKeep : whole ? kMatteWhole : kMatteBlend;
+        // Neighbouring control values often share a weight (runs of 0 and 255).
+        if (v > 0 && weights[v] == weights[v - 1] && table.integer)
+            table.lanes[v] = table.lanes[v - 1];
+        else
+            table.integer = MatteIntegerLanes(weights[v], table.lanes[v]) && table.integer;
     }
     return table;
 }
@@ -40,86 +97,47 @@ void MatteBlendRowReference(Pixel32* in, const Pixel32* out, std::int32_t column
 
 #if defined(__SSE2__)
 
-// The vector forms write the four truncated values with saturating packs: with
-// weights of 0 to 255 every value lies in 0 to 255 (a negative one only above
-// -1, truncated to 0), so the packs give the reference's bytes.
+// The vector forms hold each pixel's four bytes in four 16-bit lanes, p from
+// In and q from Out, and each pixel's lanes word spread over its four lanes as
+// the multiplier M, the limit below which d counts as negative (0, or -256
+// for weight 0) and the full mask. The byte is p + (F xor negative): p + F, or
+// p - F - 1, at least -1, which the saturating pack writes as 0.
 
 namespace {
 
-// Four bytes of one pixel: In bytes p and differences d (Out minus In) as
-// 32-bit integers, blended with w in two double lanes at a time.
-inline __m128i BlendFourSse2(__m128i p, __m128i d, __m128d w) {
-    const __m128d low = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(d), w), _mm_cvtepi32_pd(p));
-    const __m128d high = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_shuffle_epi32(d, 0xEE)), w),
-                                    _mm_cvtepi32_pd(_mm_shuffle_epi32(p, 0xEE)));
-    return _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
-}
-
-// The kinds of the weights of pixels x to x + 3, or'ed.
-inline int KindsOfFour(const std::uint8_t* values, const MatteWeightTable& table, std::int32_t x) {
-    return table.kind[values[x]] | table.kind[values[x + 1]] | table.kind[values[x + 2]] | table.kind[values[x + 3]];
-}
-
-// Two pixels with whole weights, their bytes in 16-bit lanes: p (In) and q
-// (Out) widened, k each pixel's weight in its four lanes.
-inline __m128i WholeWeightsTwo(__m128i p, __m128i q, __m128i k) {
-    const __m128i zero = _mm_setzero_si128();
+inline __m128i BlendLanesSse2(__m128i p, __m128i q, __m128i multiplier, __m128i limit, __m128i full) {
     const __m128i d = _mm_sub_epi16(q, p);
-    const __m128i magnitude = _mm_max_epi16(d, _mm_sub_epi16(zero, d));
-    // |c| / 255 for |c| = |d| x k of at most 65025: (|c| x 0x8081) >> 23.
-    const __m128i quotient = _mm_srli_epi16(_mm_mulhi_epu16(_mm_mullo_epi16(magnitude, k), _mm_set1_epi16(-32639)), 7);
-    // c < 0: -quotient - 1, the complement.
-    const __m128i negative = _mm_andnot_si128(_mm_cmpeq_epi16(k, zero), _mm_cmplt_epi16(d, zero));
-    return _mm_add_epi16(p, _mm_xor_si128(quotient, negative));
+    const __m128i a = _mm_max_epi16(d, _mm_sub_epi16(_mm_setzero_si128(), d));
+    const __m128i f = _mm_add_epi16(_mm_mulhi_epu16(a, multiplier), _mm_and_si128(a, full));
+    return _mm_add_epi16(p, _mm_xor_si128(f, _mm_cmpgt_epi16(limit, d)));
 }
 
-// Pixels x to x + 3 when all their weights are whole (nothing to write when
-// all are 0): true when done, false when they need the double lanes.
-inline bool WholeWeightsFour(Pixel32* in, const Pixel32* out, const std::uint8_t* values, const MatteWeightTable& table,
-                             std::int32_t x) {
-    const int kinds = KindsOfFour(values, table, x);
-    if (kinds == kMatteKeep) return true;
-    if ((kinds & kMatteBlend) != 0) return false;
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
-    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
-    auto weights = [&](std::int32_t at) {
-        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(&table.whole[values[at]])),
-                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&table.whole[values[at + 1]])));
-    };
-    const __m128i low = WholeWeightsTwo(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero), weights(x));
-    const __m128i high = WholeWeightsTwo(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero), weights(x + 2));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(in + x), _mm_packus_epi16(low, high));  // -1 becomes 0
-    return true;
-}
-
-// Pixels x and x + 1 through the double lanes.
-inline void BlendTwoSse2(Pixel32* in, const Pixel32* out, const std::uint8_t* values, const double* scaled,
-                         std::int32_t x) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i p16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(in + x)), zero);
-    const __m128i q16 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(out + x)), zero);
-    const __m128i d16 = _mm_sub_epi16(q16, p16);
-    // In bytes widened with zeros, differences with their sign.
-    const __m128i p0 = _mm_unpacklo_epi16(p16, zero);
-    const __m128i p1 = _mm_unpackhi_epi16(p16, zero);
-    const __m128i d0 = _mm_srai_epi32(_mm_unpacklo_epi16(d16, d16), 16);
-    const __m128i d1 = _mm_srai_epi32(_mm_unpackhi_epi16(d16, d16), 16);
-    const __m128i r0 = BlendFourSse2(p0, d0, _mm_load1_pd(scaled + values[x]));
-    const __m128i r1 = BlendFourSse2(p1, d1, _mm_load1_pd(scaled + values[x + 1]));
-    const __m128i r16 = _mm_packs_epi32(r0, r1);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(in + x), _mm_packus_epi16(r16, r16));
+// Two pixels: p and q widened, their lanes words.
+inline __m128i BlendTwoSse2(__m128i p, __m128i q, std::uint32_t first, std::uint32_t second) {
+    const __m128i words = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(first)),
+                                             _mm_cvtsi32_si128(static_cast<int>(second)));
+    const __m128i pairs = _mm_unpacklo_epi16(words, words);               // M0 M0 X0 X0 M1 M1 X1 X1
+    const __m128i flags = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(3, 3, 1, 1));  // X: keep byte, full byte
+    return BlendLanesSse2(p, q, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 2, 0, 0)), _mm_slli_epi16(flags, 8),
+                          _mm_srai_epi16(flags, 15));
 }
 
 }  // namespace
 
 void MatteBlendRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
                        const MatteWeightTable& table) {
+    if (!table.integer) return MatteBlendRowReference(in, out, columns, values, table);
+    const std::uint32_t* lanes = table.lanes;
+    const __m128i zero = _mm_setzero_si128();
     std::int32_t x = 0;
     for (; x + 4 <= columns; x += 4) {
-        if (WholeWeightsFour(in, out, values, table, x)) continue;
-        BlendTwoSse2(in, out, values, table.scaled, x);
-        BlendTwoSse2(in, out, values, table.scaled, x + 2);
+        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+        const __m128i low = BlendTwoSse2(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero), lanes[values[x]],
+                                         lanes[values[x + 1]]);
+        const __m128i high = BlendTwoSse2(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero),
+                                          lanes[values[x + 2]], lanes[values[x + 3]]);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(in + x), _mm_packus_epi16(low, high));
     }
     for (; x < columns; ++x) in[x] = BlendScaled(in[x], out[x], table.scaled[values[x]]);
 }
@@ -128,14 +146,34 @@ namespace {
 
 #define MATTE_AVX2 __attribute__((target("avx2")))
 
-// The four bytes of one pixel in four double lanes, as 32-bit integers.
-MATTE_AVX2 inline __m128i BlendPixelAvx2(Pixel32 in, Pixel32 out, const double* scaledWeight) {
-    const __m128i p = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(in)));
-    const __m128i q = _mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(out)));
-    const __m256d value = _mm256_add_pd(
-        _mm256_mul_pd(_mm256_cvtepi32_pd(_mm_sub_epi32(q, p)), _mm256_broadcast_sd(scaledWeight)),
-        _mm256_cvtepi32_pd(p));
-    return _mm256_cvttpd_epi32(value);
+// Four pixels from in and out with their four lanes words, the first two
+// spread over the low 128-bit half and the last two over the high one, as the
+// widened bytes lie.
+MATTE_AVX2 inline __m256i BlendFourAvx2(const Pixel32* in, const Pixel32* out, __m128i fourWords) {
+    const __m256i words = _mm256_broadcastsi128_si256(fourWords);
+    const __m256i p = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+    const __m256i q = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out)));
+    const __m256i multiplier = _mm256_shuffle_epi8(
+        words, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13,
+                                12, 13, 12, 13));
+    // Index -128 writes a zero byte.
+    const __m256i limit = _mm256_shuffle_epi8(
+        words, _mm256_setr_epi8(-128, 2, -128, 2, -128, 2, -128, 2, -128, 6, -128, 6, -128, 6, -128, 6, -128, 10, -128,
+                                10, -128, 10, -128, 10, -128, 14, -128, 14, -128, 14, -128, 14));
+    const __m256i full = _mm256_shuffle_epi8(
+        words, _mm256_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7, 11, 11, 11, 11, 11, 11, 11, 11, 15, 15,
+                                15, 15, 15, 15, 15, 15));
+    const __m256i d = _mm256_sub_epi16(q, p);
+    const __m256i a = _mm256_abs_epi16(d);
+    const __m256i f = _mm256_add_epi16(_mm256_mulhi_epu16(a, multiplier), _mm256_and_si256(a, full));
+    return _mm256_add_epi16(p, _mm256_xor_si256(f, _mm256_cmpgt_epi16(limit, d)));
+}
+
+// The lanes words of pixels x to x + 3. Loaded one by one: a gather is slower
+// on some processors.
+inline __m128i FourLanesWords(const std::uint32_t* lanes, const std::uint8_t* values, std::int32_t x) {
+    return _mm_setr_epi32(static_cast<int>(lanes[values[x]]), static_cast<int>(lanes[values[x + 1]]),
+                          static_cast<int>(lanes[values[x + 2]]), static_cast<int>(lanes[values[x + 3]]));
 }
 
 }  // namespace
@@ -144,18 +182,17 @@ bool MatteBlendRowAvx2Runs() { return CpuHasAvx2(); }
 
 MATTE_AVX2 void MatteBlendRowAvx2(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
                                   const MatteWeightTable& table) {
-    const double* scaled = table.scaled;
+    if (!table.integer) return MatteBlendRowReference(in, out, columns, values, table);
+    const std::uint32_t* lanes = table.lanes;
     std::int32_t x = 0;
-    for (; x + 4 <= columns; x += 4) {
-        if (WholeWeightsFour(in, out, values, table, x)) continue;
-        const __m128i r0 = BlendPixelAvx2(in[x], out[x], scaled + values[x]);
-        const __m128i r1 = BlendPixelAvx2(in[x + 1], out[x + 1], scaled + values[x + 1]);
-        const __m128i r2 = BlendPixelAvx2(in[x + 2], out[x + 2], scaled + values[x + 2]);
-        const __m128i r3 = BlendPixelAvx2(in[x + 3], out[x + 3], scaled + values[x + 3]);
-        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(in + x), bytes);
+    for (; x + 8 <= columns; x += 8) {
+        const __m256i low = BlendFourAvx2(in + x, out + x, FourLanesWords(lanes, values, x));
+        const __m256i high = BlendFourAvx2(in + x + 4, out + x + 4, FourLanesWords(lanes, values, x + 4));
+        // The pack interleaves the halves: pixels 0-1, 4-5, 2-3, 6-7.
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(in + x), bytes);
     }
-    for (; x < columns; ++x) in[x] = BlendScaled(in[x], out[x], scaled[values[x]]);
+    for (; x < columns; ++x) in[x] = BlendScaled(in[x], out[x], table.scaled[values[x]]);
 }
 
 #endif

@@ -16,16 +16,25 @@ double MatteScaledWeight(float weight);
 // Each byte: (q - p) x scaledWeight + p in double, truncated.
 Pixel32 BlendScaled(Pixel32 in, Pixel32 out, double scaledWeight);
 
-// What a row needs of each control value v's weight, formed once per frame.
-// A whole-number weight k (0 to 255) is exact in integers: k x blendScale is
-// (k / 255)(1 + 127 x 2^-31) exactly, so with c = (q - p) x k every double of
-// the arithmetic is exact and the byte is p + floor(c / 255) for c >= 0 and
-// p - floor(-c / 255) - 1 for c < 0, at least 0.
-enum MatteWeightKind : std::uint8_t { kMatteKeep = 1, kMatteWhole = 2, kMatteBlend = 4 };
+// The integer form of one weight's blend. With d = q - p and a = |d|, the
+// double arithmetic gives p + F(a) for d >= 0 and p - F(a) - 1 for d < 0
+// (0 where that is -1), F(a) = floor(a x scaledWeight), as long as no product
+// a x scaledWeight lies within a hair of a whole number, where adding p could
+// round it across. F(a) is then (a x M) >> 16 for a 16-bit multiplier M, or a
+// itself for the full weight 255, whose scaled weight is just above 1. Weight 0
+// keeps p. The lanes word packs it for the vector rows:
+//   bits 0-15  M
+//   bits 16-23 0xFF for weight 0: with it d < 0 takes no - 1 either
+//   bits 24-31 0xFF for the full weight: F(a) is a
+// Found by checking every a from 1 to 255 against the doubles; false where no
+// such form gives the reference's bytes for every p and q.
+bool MatteIntegerLanes(float weight, std::uint32_t& lanes);
+
+// What a row needs of each control value's weight, formed once per frame.
 struct MatteWeightTable {
-    double scaled[256];       // MatteScaledWeight of the weight
-    std::uint64_t whole[256]; // a whole weight k in four 16-bit lanes, else 0
-    std::uint8_t kind[256];   // kMatteKeep: weight 0, kMatteWhole: 1 to 255 whole, kMatteBlend: any other
+    double scaled[256];        // MatteScaledWeight of the weight, for the reference
+    std::uint32_t lanes[256];  // MatteIntegerLanes of the weight
+    bool integer;              // every weight has its integer form
 };
 MatteWeightTable MakeMatteWeightTable(const float (&weights)[256]);
 
@@ -39,15 +48,11 @@ void MatteBlendRowReference(Pixel32* in, const Pixel32* out, std::int32_t column
                             const MatteWeightTable& table);
 
 #if defined(__SSE2__)
-// Four pixels a step. Where all four weights are whole the words follow in
-// 16-bit integers (nothing is written where all four are 0). Otherwise the four bytes of each pixel go through two pairs of
-// double lanes: the same conversions, product, sum and truncation as the reference.
+// The integer forms in 16-bit lanes: four pixels a step in SSE2, eight in AVX2
+// for processors that have it. A table without every integer form (weights so
+// small that the doubles round them away) takes the reference.
 void MatteBlendRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
                        const MatteWeightTable& table);
-
-// The same steps with one pixel in four double lanes, for processors that have
-// AVX2 (no fused multiply-add: the product and the sum are each rounded, as in
-// the reference).
 bool MatteBlendRowAvx2Runs();
 void MatteBlendRowAvx2(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
                        const MatteWeightTable& table);
