@@ -93,6 +93,28 @@ TEST_P(MatteKernelTest, EveryByteAtFractionalWeightsNearWholeNumbers) {
     EXPECT_EQ(EveryBytePair(GetParam(), weights), "");
 }
 
+// The integer lanes carry every frame a renderer forms at the times of a
+// transition, so the vector rows never fall back there. A weight so small that
+// p - (q - p) x weight x scale rounds back to p has no integer form, and the
+// rows take the reference for such a table.
+TEST(MatteKernelTest, EveryTimeOfATransitionHasIntegerLanes) {
+    float weights[256];
+    for (int step = 0; step <= 2000; ++step) {
+        const float t = static_cast<float>(step) / 2000.0f;
+        for (const std::int32_t direction : {0, 1}) {
+            FeatheredWeights(direction, t, weights);
+            EXPECT_TRUE(MakeMatteWeightTable(weights).integer) << "feathered, t " << t << ", direction " << direction;
+            HardEdgeWeights(direction, t, weights);
+            EXPECT_TRUE(MakeMatteWeightTable(weights).integer) << "hard edge, t " << t << ", direction " << direction;
+        }
+    }
+    std::uint32_t lanes = 0;
+    EXPECT_FALSE(MatteIntegerLanes(1e-30f, lanes));
+    EXPECT_EQ(BlendScaled(200, 0, MatteScaledWeight(1e-30f)), 200u);  // not 199, as p - F - 1 would give
+    EXPECT_TRUE(MatteIntegerLanes(1e-7f, lanes));
+    EXPECT_EQ(BlendScaled(200, 0, MatteScaledWeight(1e-7f)), 199u);
+}
+
 TEST(MatteKernelTest, ReferenceRowFramesMatchThePixelByPixelArithmetic) {
     EXPECT_EQ(CompareMatteFrames({"Reference", MatteBlendRowReference, nullptr}), "");
 }
