@@ -185,12 +185,11 @@ MATTE_AVX2 void MatteBlendRowAvx2(Pixel32* in, const Pixel32* out, std::int32_t 
     if (!table.integer) return MatteBlendRowReference(in, out, columns, values, table);
     const std::uint32_t* lanes = table.lanes;
     std::int32_t x = 0;
-    for (; x + 8 <= columns; x += 8) {
-        const __m256i low = BlendFourAvx2(in + x, out + x, FourLanesWords(lanes, values, x));
-        const __m256i high = BlendFourAvx2(in + x + 4, out + x + 4, FourLanesWords(lanes, values, x + 4));
-        // The pack interleaves the halves: pixels 0-1, 4-5, 2-3, 6-7.
-        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(low, high), 0xD8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(in + x), bytes);
+    // Four pixels a step: eight would run out of registers in a 32-bit build.
+    for (; x + 4 <= columns; x += 4) {
+        const __m256i bytes = BlendFourAvx2(in + x, out + x, FourLanesWords(lanes, values, x));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(in + x),
+                         _mm_packus_epi16(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1)));
     }
     for (; x < columns; ++x) in[x] = BlendScaled(in[x], out[x], table.scaled[values[x]]);
 }

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstddef>
 
+#include "cpu_features.h"
+
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace {
@@ -74,6 +76,31 @@ std::int32_t StraightControlValuesSse2(const std::uint8_t* row, std::size_t rowB
     }
     return x;
 }
+
+// The 24-bit form sixteen pixels a step, for processors with AVX2 (of which
+// it needs the byte shuffles only): byte i of m is the largest of bytes i to
+// i + 2 of 48, and the shuffles pick every third.
+__attribute__((target("avx2"))) std::int32_t StraightRgbValuesAvx2(const std::uint8_t* row, std::size_t rowBytes,
+                                                                   std::int32_t columns, std::uint8_t* values) {
+    const __m128i pick0 = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128);
+    const __m128i pick1 = _mm_setr_epi8(-128, -128, -128, -128, -128, -128, 2, 5, 8, 11, 14, -128, -128, -128, -128, -128);
+    const __m128i pick2 = _mm_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, 1, 4, 7, 10, 13);
+    std::int32_t x = 0;
+    for (; x + 16 <= columns && 3 * static_cast<std::size_t>(x + 16) <= rowBytes; x += 16) {
+        const std::uint8_t* at = row + 3 * static_cast<std::size_t>(x);
+        const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
+        const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32));
+        const __m128i m0 = _mm_max_epu8(c0, _mm_max_epu8(_mm_alignr_epi8(c1, c0, 1), _mm_alignr_epi8(c1, c0, 2)));
+        const __m128i m1 = _mm_max_epu8(c1, _mm_max_epu8(_mm_alignr_epi8(c2, c1, 1), _mm_alignr_epi8(c2, c1, 2)));
+        // The last pixel ends at byte 47: the shifted-in zeros are never picked.
+        const __m128i m2 = _mm_max_epu8(c2, _mm_max_epu8(_mm_srli_si128(c2, 1), _mm_srli_si128(c2, 2)));
+        const __m128i picked = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(m0, pick0), _mm_shuffle_epi8(m1, pick1)),
+                                            _mm_shuffle_epi8(m2, pick2));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(values + x), picked);
+    }
+    return x;
+}
 #endif
 
 // The control values of a frame row from its control row. `straight`: frame
@@ -84,7 +111,9 @@ void ControlValuesOfRow(const std::uint8_t* controlRow, std::size_t controlRowBy
                         const std::uint8_t (&paletteValues)[256], std::uint8_t* values) {
     std::int32_t done = 0;
 #if defined(__SSE2__)
-    if (straight && (Bits == 24 || Bits == 32))
+    if (straight && Bits == 24 && CpuHasAvx2())
+        done = StraightRgbValuesAvx2(controlRow, controlRowBytes, columns, values);
+    else if (straight && (Bits == 24 || Bits == 32))
         done = StraightControlValuesSse2<Bits>(controlRow, controlRowBytes, columns, values);
 #else
     (void)controlRowBytes;
