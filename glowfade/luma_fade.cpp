@@ -87,6 +87,9 @@ LUMA_AVX2 void BlendRowAvx2(Pixel32* in, const Pixel32* out, std::int32_t column
     const __m256i lower = _mm256_set1_epi8(static_cast<char>(shift < 0 ? -shift : 0));
     const __m256i turn = _mm256_set1_epi32(static_cast<int>(turnOver));
     const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF);
+    const __m256i spreadLevel =
+        _mm256_setr_epi8(0, -128, 0, -128, 4, -128, 4, -128, 8, -128, 8, -128, 12, -128, 12, -128, 0, -128, 0, -128, 4,
+                         -128, 4, -128, 8, -128, 8, -128, 12, -128, 12, -128);
     std::int32_t x = 0;
     for (; x + 8 <= columns; x += 8) {
         const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
@@ -95,8 +98,8 @@ LUMA_AVX2 void BlendRowAvx2(Pixel32* in, const Pixel32* out, std::int32_t column
         __m256i level =
             _mm256_max_epu8(source, _mm256_max_epu8(_mm256_srli_epi32(source, 8), _mm256_srli_epi32(source, 16)));
         level = _mm256_subs_epu8(_mm256_adds_epu8(_mm256_xor_si256(level, turn), raise), lower);
-        const __m256i k = _mm256_slli_epi16(
-            _mm256_and_si256(_mm256_shufflehi_epi16(_mm256_shufflelo_epi16(level, 0xA0), 0xA0), lowBytes), 7);
+        // Byte 0 of each word into both of its 16-bit lanes (index -128 writes a zero byte).
+        const __m256i k = _mm256_slli_epi16(_mm256_shuffle_epi8(level, spreadLevel), 7);
         const __m256i pBlueRed = _mm256_and_si256(p, lowBytes), qBlueRed = _mm256_and_si256(q, lowBytes);
         const __m256i pGreenAlpha = _mm256_srli_epi16(p, 8), qGreenAlpha = _mm256_srli_epi16(q, 8);
         const __m256i dBlueRed = _mm256_sub_epi16(qBlueRed, pBlueRed);
