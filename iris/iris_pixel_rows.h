@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "iris_geometry.h"
 #include "pixel.h"
@@ -24,6 +25,9 @@ struct IrisPixelField {
     double crossScale;        // scaleSq - 1
     double sinAngle;
     double twiceCosAngle;     // cosAngle and the factor 2 taken as one: scaling by 2 is exact
+    // The vector rows take each column's term from here: colTerms[x - colMin]
+    // is IrisColumnTerm(f, x) (see IrisColumnTerms). The reference forms its own.
+    const double* colTerms;
 };
 
 inline IrisPixelField MakeIrisPixelField(const IrisFieldGeometry& g) {
@@ -41,6 +45,7 @@ inline IrisPixelField MakeIrisPixelField(const IrisFieldGeometry& g) {
     f.crossScale = static_cast<double>(g.scaleSq) - 1.0;
     f.sinAngle = g.sinAngle;
     f.twiceCosAngle = 2.0 * g.cosAngle;
+    f.colTerms = nullptr;
     return f;
 }
 
@@ -51,6 +56,15 @@ inline double TruncTerm(double value) {
     if (std::fabs(value) < 2147483648.0) return static_cast<double>(static_cast<std::int32_t>(value));
     return std::trunc(value);
 }
+
+// Column x's share of the squared distance: the same in every row of a field.
+inline double IrisColumnTerm(const IrisPixelField& f, std::int64_t x) {
+    const double dx = static_cast<double>(f.centerCol - x);
+    return TruncTerm(dx * dx * static_cast<double>(f.kx));
+}
+
+// IrisColumnTerm of columns colMin to colMax, in order (empty when there are none).
+std::vector<double> IrisColumnTerms(const IrisPixelField& f);
 
 // The row's share of the squared distance, formed once per row.
 struct IrisRow {
@@ -77,7 +91,7 @@ inline Pixel32 BlendIrisPixel(Pixel32 in, Pixel32 out, float inWeight, float out
 inline void IrisPixel(const IrisPixelField& f, const IrisRow& row, std::int64_t x, Pixel32* dst,
                       const Pixel32* src) {
     const double dx = static_cast<double>(f.centerCol - x);
-    const double colTerm = TruncTerm(dx * dx * static_cast<double>(f.kx));
+    const double colTerm = IrisColumnTerm(f, x);
     // Left to right, the whole-number terms added last.
     const std::int32_t distSq =
         TruncToInt32(row.dy * dx * f.crossScale * f.sinAngle * f.twiceCosAngle + (colTerm + row.rowTerm));
@@ -90,7 +104,8 @@ inline void IrisPixel(const IrisPixelField& f, const IrisRow& row, std::int64_t 
     }
 }
 
-// Columns colMin to colMax of one row; dst and src point at the row's first word.
+// Columns colMin to colMax of one row; dst and src point at the row's first
+// word. The vector rows need f.colTerms.
 using IrisPixelRowFn = void (*)(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src);
 
 void IrisPixelRowReference(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src);
