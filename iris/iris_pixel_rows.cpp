@@ -1,5 +1,8 @@
 #include "iris_pixel_rows.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "cpu_features.h"
 
 #if defined(__SSE2__)
@@ -11,6 +14,65 @@ std::vector<double> IrisColumnTerms(const IrisPixelField& f) {
     if (f.colMax >= f.colMin) terms.reserve(static_cast<std::size_t>(f.colMax - f.colMin) + 1);
     for (std::int64_t x = f.colMin; x <= f.colMax; ++x) terms.push_back(IrisColumnTerm(f, x));
     return terms;
+}
+
+namespace {
+
+// The computed distSq of a pixel follows the exact quadratic of its row,
+// Q = X + kx dx^2 + ky dy^2 with the cross term X = dy dx crossScale sinAngle
+// twiceCosAngle (every factor as held, taken exactly), within 2 + 2^-50 of
+// the terms' size: the two truncated terms are each within 1, and the seven
+// roundings each within 2^-53 of what they round. With every term at most
+// kSmallTerm that is within 2.001.
+constexpr double kSmallTerm = 274877906944.0;  // 2^38
+
+// Ends of a core run lie this far inside the core, so that the run's inner
+// pixels are inside it too: see IrisCoreRun.
+constexpr std::int32_t kCoreMargin = 6;
+
+bool DeepInCore(const IrisPixelField& f, const IrisRow& row, std::int64_t x) {
+    const double dx = static_cast<double>(f.centerCol - x);
+    const double cross = row.dy * dx * f.crossScale * f.sinAngle * f.twiceCosAngle;
+    const double col = dx * dx * static_cast<double>(f.kx);
+    return std::fabs(cross) <= kSmallTerm && col <= kSmallTerm &&
+           IrisDistSq(f, row, x) <= static_cast<std::int64_t>(f.innerSq) - kCoreMargin;
+}
+
+}  // namespace
+
+// Along a row Q is convex (kx is not negative), and of its terms X is linear
+// and kx dx^2 convex, so what holds at both ends of a run bounds every pixel
+// between them. With small terms and distSq at most innerSq - 6 at both ends,
+// Q is at most innerSq - 6 + 1 + 2.001 there (the truncation to distSq takes
+// off less than 1), so at most that in between, where the computed sum then
+// lies below innerSq - 0.99 and its truncation is at most innerSq.
+bool IrisCoreRun(const IrisPixelField& f, const IrisRow& row, std::int64_t& first, std::int64_t& last) {
+    const double kx = f.kx;
+    if (f.colMin > f.colMax || !(kx > 0.0) || !(row.rowTerm <= kSmallTerm)) return false;
+    // The columns where kx dx^2 + beta dx + gamma stays below the margin, from
+    // the roots in dx; only a guess, which the ends then prove or refute.
+    const double beta = row.dy * f.crossScale * f.sinAngle * f.twiceCosAngle;
+    const double gamma = row.rowTerm - (static_cast<double>(f.innerSq) - kCoreMargin);
+    const double discriminant = beta * beta - 4.0 * kx * gamma;
+    if (!(discriminant > 0.0)) return false;
+    const double root = std::sqrt(discriminant);
+    const double from = std::fmax(std::ceil(f.centerCol - (root - beta) / (2.0 * kx)) + 1.0, f.colMin);
+    const double to = std::fmin(std::floor(f.centerCol + (root + beta) / (2.0 * kx)) - 1.0, f.colMax);
+    if (!(from <= to)) return false;
+    first = static_cast<std::int64_t>(from);
+    last = static_cast<std::int64_t>(to);
+    // An end that the guess placed too far out moves in, by steps that double.
+    for (std::int64_t step = 1; !DeepInCore(f, row, first); step *= 2) {
+        if (step > 8) return false;
+        first += step;
+        if (first > last) return false;
+    }
+    for (std::int64_t step = 1; !DeepInCore(f, row, last); step *= 2) {
+        if (step > 8) return false;
+        last -= step;
+        if (first > last) return false;
+    }
+    return true;
 }
 
 void IrisPixelRowReference(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src) {
@@ -104,9 +166,29 @@ inline void ReferencePixels(const IrisPixelField& f, const IrisRow& row, std::in
     for (std::int64_t k = 0; k < count; ++k) IrisPixel(f, row, x + k, dst, src);
 }
 
+using DrawColumnsFn = void (*)(const IrisPixelField& f, const IrisRow& row, std::int64_t x, std::int64_t last,
+                               Pixel32* dst, const Pixel32* src);
+
+// A row drawn by drawColumns, but for its core run, which is copied whole.
+template <DrawColumnsFn drawColumns>
+void DrawRow(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src) {
+    std::int64_t first, last;
+    if (!IrisCoreRun(f, row, first, last)) {
+        drawColumns(f, row, f.colMin, f.colMax, dst, src);
+        return;
+    }
+    drawColumns(f, row, f.colMin, first - 1, dst, src);
+    std::memcpy(dst + first, src + first, static_cast<std::size_t>(last - first + 1) * sizeof(Pixel32));
+    drawColumns(f, row, last + 1, f.colMax, dst, src);
+}
+
 }  // namespace
 
-void IrisPixelRowSse2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src) {
+namespace {
+
+// Columns x to last of the row, x not before colMin.
+void DrawColumnsSse2(const IrisPixelField& f, const IrisRow& row, std::int64_t x, std::int64_t last, Pixel32* dst,
+                     const Pixel32* src) {
     const __m128d low = _mm_set1_pd(-2147483648.0);
     const __m128d high = _mm_set1_pd(2147483647.0);
     const __m128i innerSq = _mm_set1_epi32(f.innerSq);
@@ -115,10 +197,9 @@ void IrisPixelRowSse2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst,
     alignas(16) std::int32_t distSq[kIrisBlock];
     alignas(16) double inWeight[kIrisBlock], outWeight[kIrisBlock];
 
-    std::int64_t x = f.colMin;
     // dx of pixels x and x + 1, exact whole numbers stepped by an exact 2.
     __m128d dx = _mm_set_pd(static_cast<double>(f.centerCol - (x + 1)), static_cast<double>(f.centerCol - x));
-    for (int count; (count = BlockPixels(x, f.colMax)) > 0; x += count) {
+    for (int count; (count = BlockPixels(x, last)) > 0; x += count) {
         const double* const colTerms = f.colTerms + (x - f.colMin);
         for (int k = 0; k < count; k += 2, dx = _mm_sub_pd(dx, _mm_set1_pd(2.0))) {
             const __m128d cross = _mm_mul_pd(
@@ -140,7 +221,13 @@ void IrisPixelRowSse2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst,
         }
         WriteBlock(distSq, inWeight, outWeight, count, innerSq, outerSq, dst + x, src + x);
     }
-    ReferencePixels(f, row, x, f.colMax - x + 1, dst, src);
+    ReferencePixels(f, row, x, last - x + 1, dst, src);
+}
+
+}  // namespace
+
+void IrisPixelRowSse2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src) {
+    DrawRow<DrawColumnsSse2>(f, row, dst, src);
 }
 
 namespace {
@@ -189,7 +276,10 @@ IRIS_AVX2 void WriteBlockAvx2(const std::int32_t* distSq, const double* inWeight
 
 bool IrisPixelRowAvx2Runs() { return CpuHasAvx2(); }
 
-IRIS_AVX2 void IrisPixelRowAvx2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src) {
+namespace {
+
+IRIS_AVX2 void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std::int64_t x, std::int64_t last,
+                               Pixel32* dst, const Pixel32* src) {
     const __m256d low = _mm256_set1_pd(-2147483648.0);
     const __m256d high = _mm256_set1_pd(2147483647.0);
     const __m128i innerSq = _mm_set1_epi32(f.innerSq);
@@ -198,10 +288,9 @@ IRIS_AVX2 void IrisPixelRowAvx2(const IrisPixelField& f, const IrisRow& row, Pix
     alignas(16) std::int32_t distSq[kIrisBlock];
     alignas(32) double inWeight[kIrisBlock], outWeight[kIrisBlock];
 
-    std::int64_t x = f.colMin;
     const double dx0 = static_cast<double>(f.centerCol - x);
     __m256d dx = _mm256_set_pd(dx0 - 3.0, dx0 - 2.0, dx0 - 1.0, dx0);
-    for (int count; (count = BlockPixels(x, f.colMax)) > 0; x += count) {
+    for (int count; (count = BlockPixels(x, last)) > 0; x += count) {
         const double* const colTerms = f.colTerms + (x - f.colMin);
         for (int k = 0; k < count; k += 4, dx = _mm256_sub_pd(dx, _mm256_set1_pd(4.0))) {
             const __m256d cross = _mm256_mul_pd(
@@ -223,7 +312,13 @@ IRIS_AVX2 void IrisPixelRowAvx2(const IrisPixelField& f, const IrisRow& row, Pix
         }
         WriteBlockAvx2(distSq, inWeight, outWeight, count, innerSq, outerSq, dst + x, src + x);
     }
-    ReferencePixels(f, row, x, f.colMax - x + 1, dst, src);
+    ReferencePixels(f, row, x, last - x + 1, dst, src);
+}
+
+}  // namespace
+
+void IrisPixelRowAvx2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src) {
+    DrawRow<DrawColumnsAvx2>(f, row, dst, src);
 }
 
 #endif

@@ -87,14 +87,18 @@ inline Pixel32 BlendIrisPixel(Pixel32 in, Pixel32 out, float inWeight, float out
     return channel(24) << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
 }
 
-// The exact test and write of pixel x of a row: the reference arithmetic.
-inline void IrisPixel(const IrisPixelField& f, const IrisRow& row, std::int64_t x, Pixel32* dst,
-                      const Pixel32* src) {
+// The squared distance of pixel x of a row, as the reference tests it.
+inline std::int32_t IrisDistSq(const IrisPixelField& f, const IrisRow& row, std::int64_t x) {
     const double dx = static_cast<double>(f.centerCol - x);
     const double colTerm = IrisColumnTerm(f, x);
     // Left to right, the whole-number terms added last.
-    const std::int32_t distSq =
-        TruncToInt32(row.dy * dx * f.crossScale * f.sinAngle * f.twiceCosAngle + (colTerm + row.rowTerm));
+    return TruncToInt32(row.dy * dx * f.crossScale * f.sinAngle * f.twiceCosAngle + (colTerm + row.rowTerm));
+}
+
+// The exact test and write of pixel x of a row: the reference arithmetic.
+inline void IrisPixel(const IrisPixelField& f, const IrisRow& row, std::int64_t x, Pixel32* dst,
+                      const Pixel32* src) {
+    const std::int32_t distSq = IrisDistSq(f, row, x);
     if (distSq <= f.innerSq) {
         dst[x] = src[x];
     } else if (distSq <= f.outerSq) {
@@ -109,6 +113,12 @@ inline void IrisPixel(const IrisPixelField& f, const IrisRow& row, std::int64_t 
 using IrisPixelRowFn = void (*)(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src);
 
 void IrisPixelRowReference(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src);
+
+// Columns first to last of the row, a run that lies wholly inside the core
+// (every pixel's IrisDistSq at most innerSq), found from the row's quadratic
+// and proven from the two ends; false when no run is found. The vector rows
+// copy it whole.
+bool IrisCoreRun(const IrisPixelField& f, const IrisRow& row, std::int64_t& first, std::int64_t& last);
 
 #if defined(__SSE2__)
 // The same words, two pixels at a time in SSE2.
