@@ -99,10 +99,12 @@ namespace {
 
 constexpr int kIrisBlock = 64;
 
-// Pixels a block of the row from x to colMax takes: up to kIrisBlock, in whole groups of four.
-inline int BlockPixels(std::int64_t x, std::int64_t colMax) {
-    const std::int64_t left = colMax - x + 1;
-    return left >= kIrisBlock ? kIrisBlock : static_cast<int>(left & ~std::int64_t{3});
+// Pixels a block of the row from x to last takes: up to kIrisBlock, in whole
+// groups of `group` pixels.
+template <int group>
+inline int BlockPixels(std::int64_t x, std::int64_t last) {
+    const std::int64_t left = last - x + 1;
+    return left >= kIrisBlock ? kIrisBlock : static_cast<int>(left & -std::int64_t{group});
 }
 
 // The channel at bit `shift` of four words, as four 32-bit lanes.
@@ -199,7 +201,7 @@ void DrawColumnsSse2(const IrisPixelField& f, const IrisRow& row, std::int64_t x
 
     // dx of pixels x and x + 1, exact whole numbers stepped by an exact 2.
     __m128d dx = _mm_set_pd(static_cast<double>(f.centerCol - (x + 1)), static_cast<double>(f.centerCol - x));
-    for (int count; (count = BlockPixels(x, last)) > 0; x += count) {
+    for (int count; (count = BlockPixels<4>(x, last)) > 0; x += count) {
         const double* const colTerms = f.colTerms + (x - f.colMin);
         for (int k = 0; k < count; k += 2, dx = _mm_sub_pd(dx, _mm_set1_pd(2.0))) {
             const __m128d cross = _mm_mul_pd(
@@ -233,43 +235,100 @@ void IrisPixelRowSse2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst,
 namespace {
 
 #define IRIS_AVX2 __attribute__((target("avx2")))
+#define IRIS_AVX2_LAMBDA __attribute__((target("avx2")))
 
-// BlendFourSse2 with each channel of the four pixels in four double lanes.
-IRIS_AVX2 inline __m128i BlendFourAvx2(__m128i in, __m128i out, const double* inWeight, const double* outWeight) {
-    const __m256d inW = _mm256_load_pd(inWeight);
-    const __m256d outW = _mm256_load_pd(outWeight);
-    __m128i words = _mm_setzero_si128();
-    for (int shift = 0; shift < 32; shift += 8) {
-        const __m256d i = _mm256_cvtepi32_pd(Channel(in, shift));
-        const __m256d o = _mm256_cvtepi32_pd(Channel(out, shift));
-        const __m128i c = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(o, outW), _mm256_mul_pd(i, inW)));
-        words = _mm_or_si128(words, _mm_sll_epi32(_mm_and_si128(c, _mm_set1_epi32(0xFF)), _mm_cvtsi32_si128(shift)));
+// BlendIrisPixel of eight pixels: each channel in two fours of double lanes,
+// pixels 0, 1, 4 and 5 in one and 2, 3, 6 and 7 in the other (the order in
+// which a byte shuffle within each half of the words reaches them), against
+// the pixels' widened single-precision weights, held in that order. The same
+// products, sums and truncations as the reference, so the same bits.
+IRIS_AVX2 inline __m256i BlendEightAvx2(__m256i in, __m256i out, const double* inWeight, const double* outWeight) {
+    const __m256d inFirst = _mm256_load_pd(inWeight), inSecond = _mm256_load_pd(inWeight + 4);
+    const __m256d outFirst = _mm256_load_pd(outWeight), outSecond = _mm256_load_pd(outWeight + 4);
+    // A channel c in the low bits of 2^52 is the double 2^52 + c, exactly.
+    const __m256i exponent = _mm256_set1_epi64x(0x4330000000000000);
+    const __m256d two52 = _mm256_set1_pd(4503599627370496.0);
+    auto toDouble = [&](__m256i words, __m256i take) IRIS_AVX2_LAMBDA {
+        return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_shuffle_epi8(words, take), exponent)), two52);
+    };
+    __m256i channels[4];
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) {
+        const __m256i first = _mm256_setr_epi8(c, -1, -1, -1, -1, -1, -1, -1, c + 4, -1, -1, -1, -1, -1, -1, -1,  //
+                                               c, -1, -1, -1, -1, -1, -1, -1, c + 4, -1, -1, -1, -1, -1, -1, -1);
+        const __m256i second = _mm256_add_epi8(first, _mm256_setr_epi8(8, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0,
+                                                                       8, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0));
+        const __m128i low = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(toDouble(out, first), outFirst),
+                                                              _mm256_mul_pd(toDouble(in, first), inFirst)));
+        const __m128i high = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(toDouble(out, second), outSecond),
+                                                               _mm256_mul_pd(toDouble(in, second), inSecond)));
+        // Each channel masked to 8 bits, as the reference does.
+        channels[c] = _mm256_and_si256(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1),
+                                       _mm256_set1_epi32(0xFF));
     }
-    return words;
+    // Within each half: pixels (0, 1, 4, 5) and (2, 3, 6, 7), channel by
+    // channel; then each pixel's channels together and the pixels in order.
+    const __m256i planar = _mm256_packus_epi16(_mm256_packs_epi32(channels[0], channels[1]),
+                                               _mm256_packs_epi32(channels[2], channels[3]));
+    const __m256i pixels = _mm256_shuffle_epi8(
+        planar, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,  //
+                                 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+    return _mm256_permute4x64_epi64(pixels, _MM_SHUFFLE(3, 1, 2, 0));
 }
 
-// WriteBlock with BlendFourAvx2.
+// WriteBlock in groups of eight, with BlendEightAvx2.
 IRIS_AVX2 void WriteBlockAvx2(const std::int32_t* distSq, const double* inWeight, const double* outWeight, int count,
-                              __m128i innerSq, __m128i outerSq, Pixel32* to, const Pixel32* from) {
-    for (int k = 0; k < count; k += 4) {
-        const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(distSq + k));
-        const __m128i beyondCore = _mm_cmpgt_epi32(d, innerSq);
-        const __m128i beyondRim = _mm_cmpgt_epi32(d, outerSq);
-        const int untouched = LaneMask(_mm_and_si128(beyondCore, beyondRim));
-        if (untouched == 15) continue;
-        __m128i* const words = reinterpret_cast<__m128i*>(to + k);
-        const __m128i outWords = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
-        const int notCore = LaneMask(beyondCore);
+                              __m256i innerSq, __m256i outerSq, Pixel32* to, const Pixel32* from) {
+    for (int k = 0; k < count; k += 8) {
+        const __m256i d = _mm256_load_si256(reinterpret_cast<const __m256i*>(distSq + k));
+        const __m256i beyondCore = _mm256_cmpgt_epi32(d, innerSq);
+        const __m256i beyondRim = _mm256_cmpgt_epi32(d, outerSq);
+        const int untouched = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(beyondCore, beyondRim)));
+        if (untouched == 255) continue;
+        __m256i* const words = reinterpret_cast<__m256i*>(to + k);
+        const __m256i outWords = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k));
+        const int notCore = _mm256_movemask_ps(_mm256_castsi256_ps(beyondCore));
         if (notCore == 0) {
-            _mm_storeu_si128(words, outWords);
+            _mm256_storeu_si256(words, outWords);
             continue;
         }
-        const __m128i inWords = _mm_loadu_si128(words);
-        __m128i kept = inWords;
+        const __m256i inWords = _mm256_loadu_si256(words);
+        __m256i kept = inWords;
         if ((notCore & ~untouched) != 0)
-            kept = _mm_blendv_epi8(BlendFourAvx2(inWords, outWords, inWeight + k, outWeight + k), inWords, beyondRim);
-        _mm_storeu_si128(words, _mm_blendv_epi8(outWords, kept, beyondCore));
+            kept = _mm256_blendv_epi8(BlendEightAvx2(inWords, outWords, inWeight + k, outWeight + k), inWords,
+                                      beyondRim);
+        _mm256_storeu_si256(words, _mm256_blendv_epi8(outWords, kept, beyondCore));
     }
+}
+
+// distSq of the four pixels whose dx are given, held to the 32-bit range.
+IRIS_AVX2 inline __m128i DistSqFour(const IrisPixelField& f, const IrisRow& row, __m256d dx, const double* colTerms) {
+    const __m256d cross = _mm256_mul_pd(
+        _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(row.dy), dx), _mm256_set1_pd(f.crossScale)),
+                      _mm256_set1_pd(f.sinAngle)),
+        _mm256_set1_pd(f.twiceCosAngle));
+    const __m256d sum = _mm256_add_pd(cross, _mm256_add_pd(_mm256_loadu_pd(colTerms), _mm256_set1_pd(row.rowTerm)));
+    return _mm256_cvttpd_epi32(
+        _mm256_min_pd(_mm256_max_pd(sum, _mm256_set1_pd(-2147483648.0)), _mm256_set1_pd(2147483647.0)));
+}
+
+IRIS_AVX2 inline __m256d Quotient(const IrisPixelField& f, __m128i edgeSq) {
+    return _mm256_div_pd(_mm256_sub_pd(_mm256_sqrt_pd(_mm256_cvtepi32_pd(edgeSq)), _mm256_set1_pd(f.coreRadius)),
+                         _mm256_set1_pd(f.bandPx));
+}
+
+// The widened single-precision weights of eight pixels of the soft edge, in
+// BlendEightAvx2's order.
+IRIS_AVX2 inline void WeightsEight(const IrisPixelField& f, __m256i edgeSq, double* inWeight, double* outWeight) {
+    const __m256d q0123 = Quotient(f, _mm256_castsi256_si128(edgeSq));
+    const __m256d q4567 = Quotient(f, _mm256_extracti128_si256(edgeSq, 1));
+    const __m256d q0145 = _mm256_permute2f128_pd(q0123, q4567, 0x20);
+    const __m256d q2367 = _mm256_permute2f128_pd(q0123, q4567, 0x31);
+    const __m256d one = _mm256_set1_pd(1.0);
+    _mm256_store_pd(inWeight, _mm256_cvtps_pd(_mm256_cvtpd_ps(q0145)));
+    _mm256_store_pd(inWeight + 4, _mm256_cvtps_pd(_mm256_cvtpd_ps(q2367)));
+    _mm256_store_pd(outWeight, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_sub_pd(one, q0145))));
+    _mm256_store_pd(outWeight + 4, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_sub_pd(one, q2367))));
 }
 
 }  // namespace
@@ -280,35 +339,28 @@ namespace {
 
 IRIS_AVX2 void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std::int64_t x, std::int64_t last,
                                Pixel32* dst, const Pixel32* src) {
-    const __m256d low = _mm256_set1_pd(-2147483648.0);
-    const __m256d high = _mm256_set1_pd(2147483647.0);
-    const __m128i innerSq = _mm_set1_epi32(f.innerSq);
-    const __m128i outerSq = _mm_set1_epi32(f.outerSq);
+    const __m256i innerSq = _mm256_set1_epi32(f.innerSq);
+    const __m256i outerSq = _mm256_set1_epi32(f.outerSq);
 
-    alignas(16) std::int32_t distSq[kIrisBlock];
+    alignas(32) std::int32_t distSq[kIrisBlock];
     alignas(32) double inWeight[kIrisBlock], outWeight[kIrisBlock];
 
     const double dx0 = static_cast<double>(f.centerCol - x);
     __m256d dx = _mm256_set_pd(dx0 - 3.0, dx0 - 2.0, dx0 - 1.0, dx0);
-    for (int count; (count = BlockPixels(x, last)) > 0; x += count) {
+    for (int count; (count = BlockPixels<8>(x, last)) > 0; x += count) {
         const double* const colTerms = f.colTerms + (x - f.colMin);
-        for (int k = 0; k < count; k += 4, dx = _mm256_sub_pd(dx, _mm256_set1_pd(4.0))) {
-            const __m256d cross = _mm256_mul_pd(
-                _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(row.dy), dx), _mm256_set1_pd(f.crossScale)),
-                              _mm256_set1_pd(f.sinAngle)),
-                _mm256_set1_pd(f.twiceCosAngle));
-            const __m256d sum =
-                _mm256_add_pd(cross, _mm256_add_pd(_mm256_loadu_pd(colTerms + k), _mm256_set1_pd(row.rowTerm)));
-            const __m128i d = _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(sum, low), high));
-            _mm_store_si128(reinterpret_cast<__m128i*>(distSq + k), d);
-            const __m128i inEdge = _mm_andnot_si128(_mm_cmpgt_epi32(d, outerSq), _mm_cmpgt_epi32(d, innerSq));
-            if (_mm_testz_si128(inEdge, inEdge)) continue;
-            const __m128i edgeSq = _mm_blendv_epi8(outerSq, d, inEdge);
-            const __m256d q = _mm256_div_pd(
-                _mm256_sub_pd(_mm256_sqrt_pd(_mm256_cvtepi32_pd(edgeSq)), _mm256_set1_pd(f.coreRadius)),
-                _mm256_set1_pd(f.bandPx));
-            _mm256_store_pd(inWeight + k, _mm256_cvtps_pd(_mm256_cvtpd_ps(q)));
-            _mm256_store_pd(outWeight + k, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_sub_pd(_mm256_set1_pd(1.0), q))));
+        for (int k = 0; k < count; k += 8) {
+            const __m128i first = DistSqFour(f, row, dx, colTerms + k);
+            const __m128i second = DistSqFour(f, row, _mm256_sub_pd(dx, _mm256_set1_pd(4.0)), colTerms + k + 4);
+            dx = _mm256_sub_pd(dx, _mm256_set1_pd(8.0));
+            const __m256i d = _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
+            _mm256_store_si256(reinterpret_cast<__m256i*>(distSq + k), d);
+            const __m256i inEdge = _mm256_andnot_si256(_mm256_cmpgt_epi32(d, outerSq), _mm256_cmpgt_epi32(d, innerSq));
+            if (_mm256_testz_si256(inEdge, inEdge)) continue;
+            // A lane outside the soft edge takes outerSq, which lies in it, so
+            // that no lane takes a root or a quotient the reference would not.
+            const __m256i edgeSq = _mm256_blendv_epi8(outerSq, d, inEdge);
+            WeightsEight(f, edgeSq, inWeight + k, outWeight + k);
         }
         WriteBlockAvx2(distSq, inWeight, outWeight, count, innerSq, outerSq, dst + x, src + x);
     }
