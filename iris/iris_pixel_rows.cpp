@@ -81,13 +81,15 @@ void IrisPixelRowReference(const IrisPixelField& f, const IrisRow& row, Pixel32*
 
 #if defined(__SSE2__)
 
-// The vector rows work in blocks of up to kIrisBlock pixels, a whole number of
-// groups of four, in two passes. The first forms each pixel's distSq and, for
-// a group with a pixel in the soft edge, the root, the quotient and the
-// weights; the second writes each pixel the word its test selects: Out inside
-// the core, the blend in the soft edge, In beyond the rim. The long roots and
-// quotients depend on nothing but distSq and nothing waits on them until the
-// second pass, so the processor overlaps them with the rest of the work.
+// The vector rows copy a row's core run (see IrisCoreRun) whole and work
+// through the rest in blocks of up to kIrisBlock pixels, a whole number of
+// groups (four pixels in SSE2, eight in AVX2), in two passes. The first forms
+// each pixel's distSq and, for a group with a pixel in the soft edge, the
+// root, the quotient and the weights; the second writes each pixel the word
+// its test selects: Out inside the core, the blend in the soft edge, In beyond
+// the rim, without a branch per pixel. The long roots and quotients depend on
+// nothing but distSq and nothing waits on them until the second pass, so that
+// the processor can take several at once.
 //
 // The reference's operations go through double lanes unchanged: IEEE
 // multiplication, addition, square root and division round the same in a lane
@@ -122,8 +124,8 @@ inline __m128i Select(__m128i mask, __m128i whereSet, __m128i whereClear) {
 // in two pairs of double lanes, against the pixels' own widened weights. The
 // same products, sums and truncations, so the same bits.
 inline __m128i BlendFourSse2(__m128i in, __m128i out, const double* inWeight, const double* outWeight) {
-    const __m128d inLow = _mm_load_pd(inWeight), inHigh = _mm_load_pd(inWeight + 2);
-    const __m128d outLow = _mm_load_pd(outWeight), outHigh = _mm_load_pd(outWeight + 2);
+    const __m128d inLow = _mm_loadu_pd(inWeight), inHigh = _mm_loadu_pd(inWeight + 2);
+    const __m128d outLow = _mm_loadu_pd(outWeight), outHigh = _mm_loadu_pd(outWeight + 2);
     __m128i words = _mm_setzero_si128();
     for (int shift = 0; shift < 32; shift += 8) {
         const __m128i i = Channel(in, shift);
@@ -143,7 +145,7 @@ inline __m128i BlendFourSse2(__m128i in, __m128i out, const double* inWeight, co
 inline void WriteBlock(const std::int32_t* distSq, const double* inWeight, const double* outWeight, int count,
                        __m128i innerSq, __m128i outerSq, Pixel32* to, const Pixel32* from) {
     for (int k = 0; k < count; k += 4) {
-        const __m128i d = _mm_load_si128(reinterpret_cast<const __m128i*>(distSq + k));
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(distSq + k));
         const __m128i beyondCore = _mm_cmpgt_epi32(d, innerSq);
         const __m128i beyondRim = _mm_cmpgt_epi32(d, outerSq);
         const int untouched = LaneMask(_mm_and_si128(beyondCore, beyondRim));
@@ -218,8 +220,8 @@ void DrawColumnsSse2(const IrisPixelField& f, const IrisRow& row, std::int64_t x
             const __m128i edgeSq = Select(inEdge, d, outerSq);
             const __m128d q = _mm_div_pd(
                 _mm_sub_pd(_mm_sqrt_pd(_mm_cvtepi32_pd(edgeSq)), _mm_set1_pd(f.coreRadius)), _mm_set1_pd(f.bandPx));
-            _mm_store_pd(inWeight + k, _mm_cvtps_pd(_mm_cvtpd_ps(q)));
-            _mm_store_pd(outWeight + k, _mm_cvtps_pd(_mm_cvtpd_ps(_mm_sub_pd(_mm_set1_pd(1.0), q))));
+            _mm_storeu_pd(inWeight + k, _mm_cvtps_pd(_mm_cvtpd_ps(q)));
+            _mm_storeu_pd(outWeight + k, _mm_cvtps_pd(_mm_cvtpd_ps(_mm_sub_pd(_mm_set1_pd(1.0), q))));
         }
         WriteBlock(distSq, inWeight, outWeight, count, innerSq, outerSq, dst + x, src + x);
     }
@@ -243,8 +245,8 @@ namespace {
 // the pixels' widened single-precision weights, held in that order. The same
 // products, sums and truncations as the reference, so the same bits.
 IRIS_AVX2 inline __m256i BlendEightAvx2(__m256i in, __m256i out, const double* inWeight, const double* outWeight) {
-    const __m256d inFirst = _mm256_load_pd(inWeight), inSecond = _mm256_load_pd(inWeight + 4);
-    const __m256d outFirst = _mm256_load_pd(outWeight), outSecond = _mm256_load_pd(outWeight + 4);
+    const __m256d inFirst = _mm256_loadu_pd(inWeight), inSecond = _mm256_loadu_pd(inWeight + 4);
+    const __m256d outFirst = _mm256_loadu_pd(outWeight), outSecond = _mm256_loadu_pd(outWeight + 4);
     // A channel c in the low bits of 2^52 is the double 2^52 + c, exactly.
     const __m256i exponent = _mm256_set1_epi64x(0x4330000000000000);
     const __m256d two52 = _mm256_set1_pd(4503599627370496.0);
@@ -280,7 +282,7 @@ IRIS_AVX2 inline __m256i BlendEightAvx2(__m256i in, __m256i out, const double* i
 IRIS_AVX2 void WriteBlockAvx2(const std::int32_t* distSq, const double* inWeight, const double* outWeight, int count,
                               __m256i innerSq, __m256i outerSq, Pixel32* to, const Pixel32* from) {
     for (int k = 0; k < count; k += 8) {
-        const __m256i d = _mm256_load_si256(reinterpret_cast<const __m256i*>(distSq + k));
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(distSq + k));
         const __m256i beyondCore = _mm256_cmpgt_epi32(d, innerSq);
         const __m256i beyondRim = _mm256_cmpgt_epi32(d, outerSq);
         const int untouched = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(beyondCore, beyondRim)));
@@ -325,10 +327,10 @@ IRIS_AVX2 inline void WeightsEight(const IrisPixelField& f, __m256i edgeSq, doub
     const __m256d q0145 = _mm256_permute2f128_pd(q0123, q4567, 0x20);
     const __m256d q2367 = _mm256_permute2f128_pd(q0123, q4567, 0x31);
     const __m256d one = _mm256_set1_pd(1.0);
-    _mm256_store_pd(inWeight, _mm256_cvtps_pd(_mm256_cvtpd_ps(q0145)));
-    _mm256_store_pd(inWeight + 4, _mm256_cvtps_pd(_mm256_cvtpd_ps(q2367)));
-    _mm256_store_pd(outWeight, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_sub_pd(one, q0145))));
-    _mm256_store_pd(outWeight + 4, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_sub_pd(one, q2367))));
+    _mm256_storeu_pd(inWeight, _mm256_cvtps_pd(_mm256_cvtpd_ps(q0145)));
+    _mm256_storeu_pd(inWeight + 4, _mm256_cvtps_pd(_mm256_cvtpd_ps(q2367)));
+    _mm256_storeu_pd(outWeight, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_sub_pd(one, q0145))));
+    _mm256_storeu_pd(outWeight + 4, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_sub_pd(one, q2367))));
 }
 
 }  // namespace
@@ -354,7 +356,7 @@ IRIS_AVX2 void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std:
             const __m128i second = DistSqFour(f, row, _mm256_sub_pd(dx, _mm256_set1_pd(4.0)), colTerms + k + 4);
             dx = _mm256_sub_pd(dx, _mm256_set1_pd(8.0));
             const __m256i d = _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
-            _mm256_store_si256(reinterpret_cast<__m256i*>(distSq + k), d);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(distSq + k), d);
             const __m256i inEdge = _mm256_andnot_si256(_mm256_cmpgt_epi32(d, outerSq), _mm256_cmpgt_epi32(d, innerSq));
             if (_mm256_testz_si256(inEdge, inEdge)) continue;
             // A lane outside the soft edge takes outerSq, which lies in it, so

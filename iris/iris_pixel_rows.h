@@ -124,8 +124,9 @@ bool IrisCoreRun(const IrisPixelField& f, const IrisRow& row, std::int64_t& firs
 // The same words, two pixels at a time in SSE2.
 void IrisPixelRowSse2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src);
 
-// Four pixels at a time in AVX2, for processors that have it (no fused
-// multiply-add: every product and sum is rounded on its own, as in the reference).
+// Four pixels at a time in AVX2, eight to a group, for processors that have it
+// (no fused multiply-add: every product and sum is rounded on its own, as in
+// the reference).
 bool IrisPixelRowAvx2Runs();
 void IrisPixelRowAvx2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src);
 #endif
