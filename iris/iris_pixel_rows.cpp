@@ -1,10 +1,79 @@
 #include "iris_pixel_rows.h"
 
+#include <cstddef>
+#include <cstring>
+
 #include "cpu_features.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
 #endif
+
+std::vector<double> IrisColumnTerms(const IrisPixelField& f) {
+    std::vector<double> terms;
+    if (f.colMax >= f.colMin) terms.reserve(static_cast<std::size_t>(f.colMax - f.colMin) + 1);
+    for (std::int64_t x = f.colMin; x <= f.colMax; ++x) terms.push_back(IrisColumnTerm(f, x));
+    return terms;
+}
+
+namespace {
+
+// The computed distSq of a pixel follows the exact quadratic of its row,
+// Q = X + kx dx^2 + ky dy^2 with the cross term X = dy dx crossScale sinAngle
+// twiceCosAngle (every factor as held, taken exactly), within 2 + 2^-50 of
+// the terms' size: the two truncated terms are each within 1, and the seven
+// roundings each within 2^-53 of what they round. With every term at most
+// kSmallTerm that is within 2.001.
+constexpr double kSmallTerm = 274877906944.0;  // 2^38
+
+// Ends of a core run lie this far inside the core, so that the run's inner
+// pixels are inside it too: see IrisCoreRun.
+constexpr std::int32_t kCoreMargin = 6;
+
+bool DeepInCore(const IrisPixelField& f, const IrisRow& row, std::int64_t x) {
+    const double dx = static_cast<double>(f.centerCol - x);
+    const double cross = row.dy * dx * f.crossScale * f.sinAngle * f.twiceCosAngle;
+    const double col = dx * dx * static_cast<double>(f.kx);
+    return std::fabs(cross) <= kSmallTerm && col <= kSmallTerm &&
+           IrisDistSq(f, row, x) <= static_cast<std::int64_t>(f.innerSq) - kCoreMargin;
+}
+
+}  // namespace
+
+// Along a row Q is convex (kx is not negative), and of its terms X is linear
+// and kx dx^2 convex, so what holds at both ends of a run bounds every pixel
+// between them. With small terms and distSq at most innerSq - 6 at both ends,
+// Q is at most innerSq - 6 + 1 + 2.001 there (the truncation to distSq takes
+// off less than 1), so at most that in between, where the computed sum then
+// lies below innerSq - 0.99 and its truncation is at most innerSq.
+bool IrisCoreRun(const IrisPixelField& f, const IrisRow& row, std::int64_t& first, std::int64_t& last) {
+    const double kx = f.kx;
+    if (f.colMin > f.colMax || !(kx > 0.0) || !(row.rowTerm <= kSmallTerm)) return false;
+    // The columns where kx dx^2 + beta dx + gamma stays below the margin, from
+    // the roots in dx; only a guess, which the ends then prove or refute.
+    const double beta = row.dy * f.crossScale * f.sinAngle * f.twiceCosAngle;
+    const double gamma = row.rowTerm - (static_cast<double>(f.innerSq) - kCoreMargin);
+    const double discriminant = beta * beta - 4.0 * kx * gamma;
+    if (!(discriminant > 0.0)) return false;
+    const double root = std::sqrt(discriminant);
+    const double from = std::fmax(std::ceil(f.centerCol - (root - beta) / (2.0 * kx)) + 1.0, f.colMin);
+    const double to = std::fmin(std::floor(f.centerCol + (root + beta) / (2.0 * kx)) - 1.0, f.colMax);
+    if (!(from <= to)) return false;
+    first = static_cast<std::int64_t>(from);
+    last = static_cast<std::int64_t>(to);
+    // An end that the guess placed too far out moves in, by steps that double.
+    for (std::int64_t step = 1; !DeepInCore(f, row, first); step *= 2) {
+        if (step > 8) return false;
+        first += step;
+        if (first > last) return false;
+    }
+    for (std::int64_t step = 1; !DeepInCore(f, row, last); step *= 2) {
+        if (step > 8) return false;
+        last -= step;
+        if (first > last) return false;
+    }
+    return true;
+}
 
 void IrisPixelRowReference(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src) {
     for (std::int64_t x = f.colMin; x <= f.colMax; ++x) IrisPixel(f, row, x, dst, src);
@@ -12,188 +81,298 @@ void IrisPixelRowReference(const IrisPixelField& f, const IrisRow& row, Pixel32*
 
 #if defined(__SSE2__)
 
+// The vector rows copy a row's core run (see IrisCoreRun) whole and work
+// through the rest in blocks of up to kIrisBlock pixels, a whole number of
+// groups (four pixels in SSE2, eight in AVX2), in two passes. The first forms
+// each pixel's distSq and, for a group with a pixel in the soft edge, the
+// root, the quotient and the weights; the second writes each pixel the word
+// its test selects: Out inside the core, the blend in the soft edge, In beyond
+// the rim, without a branch per pixel. The long roots and quotients depend on
+// nothing but distSq and nothing waits on them until the second pass, so that
+// the processor can take several at once.
+//
+// The reference's operations go through double lanes unchanged: IEEE
+// multiplication, addition, square root and division round the same in a lane
+// as alone. distSq is held to the 32-bit range before its conversion, so that
+// a steep ellipse's terms truncate and saturate as in TruncToInt32 (a NaN,
+// which finite terms cannot give, would become -2^31 rather than 0: core
+// either way).
 namespace {
 
-// BlendIrisPixel with the four channels in two pairs of double lanes: the same
-// products, sums and truncations, so the same bits. inWeight and outWeight hold
-// the single-precision weights, widened, in both lanes.
-inline Pixel32 BlendSse2(Pixel32 in, Pixel32 out, __m128d inWeight, __m128d outWeight) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i in32 = _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(in)), zero), zero);
-    const __m128i out32 =
-        _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(out)), zero), zero);
-    // Lanes (blue, green) and (red, alpha).
-    const __m128d inLow = _mm_cvtepi32_pd(in32);
-    const __m128d inHigh = _mm_cvtepi32_pd(_mm_shuffle_epi32(in32, _MM_SHUFFLE(1, 0, 3, 2)));
-    const __m128d outLow = _mm_cvtepi32_pd(out32);
-    const __m128d outHigh = _mm_cvtepi32_pd(_mm_shuffle_epi32(out32, _MM_SHUFFLE(1, 0, 3, 2)));
-    const __m128d low = _mm_add_pd(_mm_mul_pd(outLow, outWeight), _mm_mul_pd(inLow, inWeight));
-    const __m128d high = _mm_add_pd(_mm_mul_pd(outHigh, outWeight), _mm_mul_pd(inHigh, inWeight));
-    __m128i c = _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
-    c = _mm_and_si128(c, _mm_set1_epi32(0xFF));  // each channel masked to 8 bits, as the reference does
-    c = _mm_packs_epi32(c, c);
-    c = _mm_packus_epi16(c, c);
-    return static_cast<Pixel32>(_mm_cvtsi128_si32(c));
+constexpr int kIrisBlock = 64;
+
+// Pixels a block of the row from x to last takes: up to kIrisBlock, in whole
+// groups of `group` pixels.
+template <int group>
+inline int BlockPixels(std::int64_t x, std::int64_t last) {
+    const std::int64_t left = last - x + 1;
+    return left >= kIrisBlock ? kIrisBlock : static_cast<int>(left & -std::int64_t{group});
 }
 
-inline int LaneMask(__m128i lanes) { return _mm_movemask_ps(_mm_castsi128_ps(lanes)) & 3; }
+// The channel at bit `shift` of four words, as four 32-bit lanes.
+inline __m128i Channel(__m128i words, int shift) {
+    return _mm_and_si128(_mm_srl_epi32(words, _mm_cvtsi32_si128(shift)), _mm_set1_epi32(0xFF));
+}
+
+inline int LaneMask(__m128i lanes) { return _mm_movemask_ps(_mm_castsi128_ps(lanes)); }
+
+inline __m128i Select(__m128i mask, __m128i whereSet, __m128i whereClear) {
+    return _mm_or_si128(_mm_and_si128(mask, whereSet), _mm_andnot_si128(mask, whereClear));
+}
+
+// BlendIrisPixel of four pixels, channel by channel: each channel of the four
+// in two pairs of double lanes, against the pixels' own widened weights. The
+// same products, sums and truncations, so the same bits.
+inline __m128i BlendFourSse2(__m128i in, __m128i out, const double* inWeight, const double* outWeight) {
+    const __m128d inLow = _mm_loadu_pd(inWeight), inHigh = _mm_loadu_pd(inWeight + 2);
+    const __m128d outLow = _mm_loadu_pd(outWeight), outHigh = _mm_loadu_pd(outWeight + 2);
+    __m128i words = _mm_setzero_si128();
+    for (int shift = 0; shift < 32; shift += 8) {
+        const __m128i i = Channel(in, shift);
+        const __m128i o = Channel(out, shift);
+        const __m128d low = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(o), outLow), _mm_mul_pd(_mm_cvtepi32_pd(i), inLow));
+        const __m128d high = _mm_add_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(o, o)), outHigh),
+                                        _mm_mul_pd(_mm_cvtepi32_pd(_mm_unpackhi_epi64(i, i)), inHigh));
+        const __m128i c = _mm_unpacklo_epi64(_mm_cvttpd_epi32(low), _mm_cvttpd_epi32(high));
+        // Each channel masked to 8 bits, as the reference does.
+        words = _mm_or_si128(words, _mm_sll_epi32(_mm_and_si128(c, _mm_set1_epi32(0xFF)), _mm_cvtsi32_si128(shift)));
+    }
+    return words;
+}
+
+// The second pass over a block of `count` pixels from `to` and `from`, in
+// groups of four: distSq gives each pixel's test, the weights its blend.
+inline void WriteBlock(const std::int32_t* distSq, const double* inWeight, const double* outWeight, int count,
+                       __m128i innerSq, __m128i outerSq, Pixel32* to, const Pixel32* from) {
+    for (int k = 0; k < count; k += 4) {
+        const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(distSq + k));
+        const __m128i beyondCore = _mm_cmpgt_epi32(d, innerSq);
+        const __m128i beyondRim = _mm_cmpgt_epi32(d, outerSq);
+        const int untouched = LaneMask(_mm_and_si128(beyondCore, beyondRim));
+        if (untouched == 15) continue;
+        __m128i* const words = reinterpret_cast<__m128i*>(to + k);
+        const __m128i outWords = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + k));
+        const int notCore = LaneMask(beyondCore);
+        if (notCore == 0) {
+            _mm_storeu_si128(words, outWords);
+            continue;
+        }
+        const __m128i inWords = _mm_loadu_si128(words);
+        __m128i kept = inWords;
+        if ((notCore & ~untouched) != 0)
+            kept = Select(beyondRim, inWords, BlendFourSse2(inWords, outWords, inWeight + k, outWeight + k));
+        _mm_storeu_si128(words, Select(beyondCore, kept, outWords));
+    }
+}
+
+inline void ReferencePixels(const IrisPixelField& f, const IrisRow& row, std::int64_t x, std::int64_t count,
+                            Pixel32* dst, const Pixel32* src) {
+    for (std::int64_t k = 0; k < count; ++k) IrisPixel(f, row, x + k, dst, src);
+}
+
+using DrawColumnsFn = void (*)(const IrisPixelField& f, const IrisRow& row, std::int64_t x, std::int64_t last,
+                               Pixel32* dst, const Pixel32* src);
+
+// A row drawn by drawColumns, but for its core run, which is copied whole.
+template <DrawColumnsFn drawColumns>
+void DrawRow(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src) {
+    std::int64_t first, last;
+    if (!IrisCoreRun(f, row, first, last)) {
+        drawColumns(f, row, f.colMin, f.colMax, dst, src);
+        return;
+    }
+    drawColumns(f, row, f.colMin, first - 1, dst, src);
+    std::memcpy(dst + first, src + first, static_cast<std::size_t>(last - first + 1) * sizeof(Pixel32));
+    drawColumns(f, row, last + 1, f.colMax, dst, src);
+}
 
 }  // namespace
 
-// Pixels x and x + 1 go through the reference's operations in two double lanes:
-// IEEE multiplication, addition, square root and division round the same in a
-// lane as alone. A pair whose terms leave the range in which both truncations
-// are plain integer conversions is left to the reference, pixel by pixel.
-void IrisPixelRowSse2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src) {
-    const __m128d dy = _mm_set1_pd(row.dy);
-    const __m128d rowTerm = _mm_set1_pd(row.rowTerm);
-    const __m128d kx = _mm_set1_pd(f.kx);
-    const __m128d crossScale = _mm_set1_pd(f.crossScale);
-    const __m128d sinAngle = _mm_set1_pd(f.sinAngle);
-    const __m128d twiceCosAngle = _mm_set1_pd(f.twiceCosAngle);
-    const __m128d coreRadius = _mm_set1_pd(f.coreRadius);
-    const __m128d bandPx = _mm_set1_pd(f.bandPx);
-    const __m128d one = _mm_set1_pd(1.0);
-    const __m128d two = _mm_set1_pd(2.0);
-    // Below this magnitude a truncation is the plain conversion on both forms.
-    const __m128d convertible = _mm_set1_pd(2147483647.0);
-    const __m128d magnitude = _mm_castsi128_pd(_mm_set_epi32(0x7FFFFFFF, -1, 0x7FFFFFFF, -1));
+namespace {
+
+// Columns x to last of the row, x not before colMin.
+void DrawColumnsSse2(const IrisPixelField& f, const IrisRow& row, std::int64_t x, std::int64_t last, Pixel32* dst,
+                     const Pixel32* src) {
+    const __m128d low = _mm_set1_pd(-2147483648.0);
+    const __m128d high = _mm_set1_pd(2147483647.0);
     const __m128i innerSq = _mm_set1_epi32(f.innerSq);
     const __m128i outerSq = _mm_set1_epi32(f.outerSq);
 
-    std::int64_t x = f.colMin;
+    alignas(16) std::int32_t distSq[kIrisBlock];
+    alignas(16) double inWeight[kIrisBlock], outWeight[kIrisBlock];
+
     // dx of pixels x and x + 1, exact whole numbers stepped by an exact 2.
     __m128d dx = _mm_set_pd(static_cast<double>(f.centerCol - (x + 1)), static_cast<double>(f.centerCol - x));
-    for (; x < f.colMax; x += 2, dx = _mm_sub_pd(dx, two)) {
-        const __m128d colProduct = _mm_mul_pd(_mm_mul_pd(dx, dx), kx);
-        if (_mm_movemask_pd(_mm_cmplt_pd(colProduct, convertible)) != 3) {
-            IrisPixel(f, row, x, dst, src);
-            IrisPixel(f, row, x + 1, dst, src);
-            continue;
-        }
-        const __m128d colTerm = _mm_cvtepi32_pd(_mm_cvttpd_epi32(colProduct));
-        const __m128d cross =
-            _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_mul_pd(dy, dx), crossScale), sinAngle), twiceCosAngle);
-        const __m128d sum = _mm_add_pd(cross, _mm_add_pd(colTerm, rowTerm));
-        if (_mm_movemask_pd(_mm_cmplt_pd(_mm_and_pd(sum, magnitude), convertible)) != 3) {
-            IrisPixel(f, row, x, dst, src);
-            IrisPixel(f, row, x + 1, dst, src);
-            continue;
-        }
-        const __m128i distSq = _mm_cvttpd_epi32(sum);
-
-        const __m128i beyondCore = _mm_cmpgt_epi32(distSq, innerSq);
-        const int notCore = LaneMask(beyondCore);
-        if (notCore == 0) {
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x),
-                             _mm_loadl_epi64(reinterpret_cast<const __m128i*>(src + x)));
-            continue;
-        }
-        const __m128i beyondRim = _mm_cmpgt_epi32(distSq, outerSq);
-        const int outside = LaneMask(beyondRim);
-        const int soft = notCore & ~outside;
-        if (soft != 0) {
+    for (int count; (count = BlockPixels<4>(x, last)) > 0; x += count) {
+        const double* const colTerms = f.colTerms + (x - f.colMin);
+        for (int k = 0; k < count; k += 2, dx = _mm_sub_pd(dx, _mm_set1_pd(2.0))) {
+            const __m128d cross = _mm_mul_pd(
+                _mm_mul_pd(_mm_mul_pd(_mm_mul_pd(_mm_set1_pd(row.dy), dx), _mm_set1_pd(f.crossScale)),
+                           _mm_set1_pd(f.sinAngle)),
+                _mm_set1_pd(f.twiceCosAngle));
+            const __m128d sum = _mm_add_pd(cross, _mm_add_pd(_mm_loadu_pd(colTerms + k), _mm_set1_pd(row.rowTerm)));
+            const __m128i d = _mm_cvttpd_epi32(_mm_min_pd(_mm_max_pd(sum, low), high));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(distSq + k), d);
+            const __m128i inEdge = _mm_andnot_si128(_mm_cmpgt_epi32(d, outerSq), _mm_cmpgt_epi32(d, innerSq));
+            if ((LaneMask(inEdge) & 3) == 0) continue;
             // A lane outside the soft edge takes outerSq, which lies in it, so
             // that no lane takes a root or a quotient the reference would not.
-            const __m128i inEdge = _mm_andnot_si128(beyondRim, beyondCore);
-            const __m128i edgeSq = _mm_or_si128(_mm_and_si128(inEdge, distSq), _mm_andnot_si128(inEdge, outerSq));
-            const __m128d q = _mm_div_pd(_mm_sub_pd(_mm_sqrt_pd(_mm_cvtepi32_pd(edgeSq)), coreRadius), bandPx);
-            const __m128d inWeight = _mm_cvtps_pd(_mm_cvtpd_ps(q));
-            const __m128d outWeight = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_sub_pd(one, q)));
-            if (soft & 1)
-                dst[x] = BlendSse2(dst[x], src[x], _mm_unpacklo_pd(inWeight, inWeight),
-                                   _mm_unpacklo_pd(outWeight, outWeight));
-            if (soft & 2)
-                dst[x + 1] = BlendSse2(dst[x + 1], src[x + 1], _mm_unpackhi_pd(inWeight, inWeight),
-                                       _mm_unpackhi_pd(outWeight, outWeight));
+            const __m128i edgeSq = Select(inEdge, d, outerSq);
+            const __m128d q = _mm_div_pd(
+                _mm_sub_pd(_mm_sqrt_pd(_mm_cvtepi32_pd(edgeSq)), _mm_set1_pd(f.coreRadius)), _mm_set1_pd(f.bandPx));
+            _mm_storeu_pd(inWeight + k, _mm_cvtps_pd(_mm_cvtpd_ps(q)));
+            _mm_storeu_pd(outWeight + k, _mm_cvtps_pd(_mm_cvtpd_ps(_mm_sub_pd(_mm_set1_pd(1.0), q))));
         }
-        if ((notCore & 1) == 0) dst[x] = src[x];
-        if ((notCore & 2) == 0) dst[x + 1] = src[x + 1];
+        WriteBlock(distSq, inWeight, outWeight, count, innerSq, outerSq, dst + x, src + x);
     }
-    if (x == f.colMax) IrisPixel(f, row, x, dst, src);
+    ReferencePixels(f, row, x, last - x + 1, dst, src);
+}
+
+}  // namespace
+
+void IrisPixelRowSse2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src) {
+    DrawRow<DrawColumnsSse2>(f, row, dst, src);
 }
 
 namespace {
 
 #define IRIS_AVX2 __attribute__((target("avx2")))
+#define IRIS_AVX2_LAMBDA __attribute__((target("avx2")))
 
-// BlendIrisPixel with the four channels in four double lanes.
-IRIS_AVX2 inline Pixel32 BlendAvx2(Pixel32 in, Pixel32 out, __m256d inWeight, __m256d outWeight) {
-    const __m256d i = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(in))));
-    const __m256d o = _mm256_cvtepi32_pd(_mm_cvtepu8_epi32(_mm_cvtsi32_si128(static_cast<int>(out))));
-    const __m256d sum = _mm256_add_pd(_mm256_mul_pd(o, outWeight), _mm256_mul_pd(i, inWeight));
-    __m128i c = _mm_and_si128(_mm256_cvttpd_epi32(sum), _mm_set1_epi32(0xFF));
-    c = _mm_packs_epi32(c, c);
-    c = _mm_packus_epi16(c, c);
-    return static_cast<Pixel32>(_mm_cvtsi128_si32(c));
+// BlendIrisPixel of eight pixels: each channel in two fours of double lanes,
+// pixels 0, 1, 4 and 5 in one and 2, 3, 6 and 7 in the other (the order in
+// which a byte shuffle within each half of the words reaches them), against
+// the pixels' widened single-precision weights, held in that order. The same
+// products, sums and truncations as the reference, so the same bits.
+IRIS_AVX2 inline __m256i BlendEightAvx2(__m256i in, __m256i out, const double* inWeight, const double* outWeight) {
+    const __m256d inFirst = _mm256_loadu_pd(inWeight), inSecond = _mm256_loadu_pd(inWeight + 4);
+    const __m256d outFirst = _mm256_loadu_pd(outWeight), outSecond = _mm256_loadu_pd(outWeight + 4);
+    // A channel c in the low bits of 2^52 is the double 2^52 + c, exactly.
+    const __m256i exponent = _mm256_set1_epi64x(0x4330000000000000);
+    const __m256d two52 = _mm256_set1_pd(4503599627370496.0);
+    auto toDouble = [&](__m256i words, __m256i take) IRIS_AVX2_LAMBDA {
+        return _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_shuffle_epi8(words, take), exponent)), two52);
+    };
+    __m256i channels[4];
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) {
+        const __m256i first = _mm256_setr_epi8(c, -1, -1, -1, -1, -1, -1, -1, c + 4, -1, -1, -1, -1, -1, -1, -1,  //
+                                               c, -1, -1, -1, -1, -1, -1, -1, c + 4, -1, -1, -1, -1, -1, -1, -1);
+        const __m256i second = _mm256_add_epi8(first, _mm256_setr_epi8(8, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0,
+                                                                       8, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0));
+        const __m128i low = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(toDouble(out, first), outFirst),
+                                                              _mm256_mul_pd(toDouble(in, first), inFirst)));
+        const __m128i high = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(toDouble(out, second), outSecond),
+                                                               _mm256_mul_pd(toDouble(in, second), inSecond)));
+        // Each channel masked to 8 bits, as the reference does.
+        channels[c] = _mm256_and_si256(_mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1),
+                                       _mm256_set1_epi32(0xFF));
+    }
+    // Within each half: pixels (0, 1, 4, 5) and (2, 3, 6, 7), channel by
+    // channel; then each pixel's channels together and the pixels in order.
+    const __m256i planar = _mm256_packus_epi16(_mm256_packs_epi32(channels[0], channels[1]),
+                                               _mm256_packs_epi32(channels[2], channels[3]));
+    const __m256i pixels = _mm256_shuffle_epi8(
+        planar, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,  //
+                                 0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+    return _mm256_permute4x64_epi64(pixels, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// WriteBlock in groups of eight, with BlendEightAvx2.
+IRIS_AVX2 void WriteBlockAvx2(const std::int32_t* distSq, const double* inWeight, const double* outWeight, int count,
+                              __m256i innerSq, __m256i outerSq, Pixel32* to, const Pixel32* from) {
+    for (int k = 0; k < count; k += 8) {
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(distSq + k));
+        const __m256i beyondCore = _mm256_cmpgt_epi32(d, innerSq);
+        const __m256i beyondRim = _mm256_cmpgt_epi32(d, outerSq);
+        const int untouched = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(beyondCore, beyondRim)));
+        if (untouched == 255) continue;
+        __m256i* const words = reinterpret_cast<__m256i*>(to + k);
+        const __m256i outWords = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k));
+        const int notCore = _mm256_movemask_ps(_mm256_castsi256_ps(beyondCore));
+        if (notCore == 0) {
+            _mm256_storeu_si256(words, outWords);
+            continue;
+        }
+        const __m256i inWords = _mm256_loadu_si256(words);
+        __m256i kept = inWords;
+        if ((notCore & ~untouched) != 0)
+            kept = _mm256_blendv_epi8(BlendEightAvx2(inWords, outWords, inWeight + k, outWeight + k), inWords,
+                                      beyondRim);
+        _mm256_storeu_si256(words, _mm256_blendv_epi8(outWords, kept, beyondCore));
+    }
+}
+
+// distSq of the four pixels whose dx are given, held to the 32-bit range.
+IRIS_AVX2 inline __m128i DistSqFour(const IrisPixelField& f, const IrisRow& row, __m256d dx, const double* colTerms) {
+    const __m256d cross = _mm256_mul_pd(
+        _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(row.dy), dx), _mm256_set1_pd(f.crossScale)),
+                      _mm256_set1_pd(f.sinAngle)),
+        _mm256_set1_pd(f.twiceCosAngle));
+    const __m256d sum = _mm256_add_pd(cross, _mm256_add_pd(_mm256_loadu_pd(colTerms), _mm256_set1_pd(row.rowTerm)));
+    return _mm256_cvttpd_epi32(
+        _mm256_min_pd(_mm256_max_pd(sum, _mm256_set1_pd(-2147483648.0)), _mm256_set1_pd(2147483647.0)));
+}
+
+IRIS_AVX2 inline __m256d Quotient(const IrisPixelField& f, __m128i edgeSq) {
+    return _mm256_div_pd(_mm256_sub_pd(_mm256_sqrt_pd(_mm256_cvtepi32_pd(edgeSq)), _mm256_set1_pd(f.coreRadius)),
+                         _mm256_set1_pd(f.bandPx));
+}
+
+// The widened single-precision weights of eight pixels of the soft edge, in
+// BlendEightAvx2's order.
+IRIS_AVX2 inline void WeightsEight(const IrisPixelField& f, __m256i edgeSq, double* inWeight, double* outWeight) {
+    const __m256d q0123 = Quotient(f, _mm256_castsi256_si128(edgeSq));
+    const __m256d q4567 = Quotient(f, _mm256_extracti128_si256(edgeSq, 1));
+    const __m256d q0145 = _mm256_permute2f128_pd(q0123, q4567, 0x20);
+    const __m256d q2367 = _mm256_permute2f128_pd(q0123, q4567, 0x31);
+    const __m256d one = _mm256_set1_pd(1.0);
+    _mm256_storeu_pd(inWeight, _mm256_cvtps_pd(_mm256_cvtpd_ps(q0145)));
+    _mm256_storeu_pd(inWeight + 4, _mm256_cvtps_pd(_mm256_cvtpd_ps(q2367)));
+    _mm256_storeu_pd(outWeight, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_sub_pd(one, q0145))));
+    _mm256_storeu_pd(outWeight + 4, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_sub_pd(one, q2367))));
 }
 
 }  // namespace
 
 bool IrisPixelRowAvx2Runs() { return CpuHasAvx2(); }
 
-// IrisPixelRowSse2 four pixels wide: pixels x to x + 3 in four double lanes.
-IRIS_AVX2 void IrisPixelRowAvx2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src) {
-    const __m256d dy = _mm256_set1_pd(row.dy);
-    const __m256d rowTerm = _mm256_set1_pd(row.rowTerm);
-    const __m256d kx = _mm256_set1_pd(f.kx);
-    const __m256d crossScale = _mm256_set1_pd(f.crossScale);
-    const __m256d sinAngle = _mm256_set1_pd(f.sinAngle);
-    const __m256d twiceCosAngle = _mm256_set1_pd(f.twiceCosAngle);
-    const __m256d coreRadius = _mm256_set1_pd(f.coreRadius);
-    const __m256d bandPx = _mm256_set1_pd(f.bandPx);
-    const __m256d one = _mm256_set1_pd(1.0);
-    const __m256d four = _mm256_set1_pd(4.0);
-    const __m256d convertible = _mm256_set1_pd(2147483647.0);
-    const __m256d magnitude = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7FFFFFFFFFFFFFFF));
-    const __m128i innerSq = _mm_set1_epi32(f.innerSq);
-    const __m128i outerSq = _mm_set1_epi32(f.outerSq);
+namespace {
 
-    std::int64_t x = f.colMin;
+IRIS_AVX2 void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std::int64_t x, std::int64_t last,
+                               Pixel32* dst, const Pixel32* src) {
+    const __m256i innerSq = _mm256_set1_epi32(f.innerSq);
+    const __m256i outerSq = _mm256_set1_epi32(f.outerSq);
+
+    alignas(32) std::int32_t distSq[kIrisBlock];
+    alignas(32) double inWeight[kIrisBlock], outWeight[kIrisBlock];
+
     const double dx0 = static_cast<double>(f.centerCol - x);
     __m256d dx = _mm256_set_pd(dx0 - 3.0, dx0 - 2.0, dx0 - 1.0, dx0);
-    for (; x + 3 <= f.colMax; x += 4, dx = _mm256_sub_pd(dx, four)) {
-        const __m256d colProduct = _mm256_mul_pd(_mm256_mul_pd(dx, dx), kx);
-        if (_mm256_movemask_pd(_mm256_cmp_pd(colProduct, convertible, _CMP_LT_OQ)) != 15) {
-            for (int lane = 0; lane < 4; ++lane) IrisPixel(f, row, x + lane, dst, src);
-            continue;
+    for (int count; (count = BlockPixels<8>(x, last)) > 0; x += count) {
+        const double* const colTerms = f.colTerms + (x - f.colMin);
+        for (int k = 0; k < count; k += 8) {
+            const __m128i first = DistSqFour(f, row, dx, colTerms + k);
+            const __m128i second = DistSqFour(f, row, _mm256_sub_pd(dx, _mm256_set1_pd(4.0)), colTerms + k + 4);
+            dx = _mm256_sub_pd(dx, _mm256_set1_pd(8.0));
+            const __m256i d = _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(distSq + k), d);
+            const __m256i inEdge = _mm256_andnot_si256(_mm256_cmpgt_epi32(d, outerSq), _mm256_cmpgt_epi32(d, innerSq));
+            if (_mm256_testz_si256(inEdge, inEdge)) continue;
+            // A lane outside the soft edge takes outerSq, which lies in it, so
+            // that no lane takes a root or a quotient the reference would not.
+            const __m256i edgeSq = _mm256_blendv_epi8(outerSq, d, inEdge);
+            WeightsEight(f, edgeSq, inWeight + k, outWeight + k);
         }
-        const __m256d colTerm = _mm256_cvtepi32_pd(_mm256_cvttpd_epi32(colProduct));
-        const __m256d cross = _mm256_mul_pd(
-            _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(dy, dx), crossScale), sinAngle), twiceCosAngle);
-        const __m256d sum = _mm256_add_pd(cross, _mm256_add_pd(colTerm, rowTerm));
-        if (_mm256_movemask_pd(_mm256_cmp_pd(_mm256_and_pd(sum, magnitude), convertible, _CMP_LT_OQ)) != 15) {
-            for (int lane = 0; lane < 4; ++lane) IrisPixel(f, row, x + lane, dst, src);
-            continue;
-        }
-        const __m128i distSq = _mm256_cvttpd_epi32(sum);
-
-        const __m128i beyondCore = _mm_cmpgt_epi32(distSq, innerSq);
-        const int notCore = _mm_movemask_ps(_mm_castsi128_ps(beyondCore));
-        if (notCore == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x)));
-            continue;
-        }
-        const __m128i beyondRim = _mm_cmpgt_epi32(distSq, outerSq);
-        const int soft = notCore & ~_mm_movemask_ps(_mm_castsi128_ps(beyondRim));
-        if (soft != 0) {
-            const __m128i inEdge = _mm_andnot_si128(beyondRim, beyondCore);
-            const __m128i edgeSq = _mm_blendv_epi8(outerSq, distSq, inEdge);
-            const __m256d q =
-                _mm256_div_pd(_mm256_sub_pd(_mm256_sqrt_pd(_mm256_cvtepi32_pd(edgeSq)), coreRadius), bandPx);
-            double inWeight[4], outWeight[4];
-            _mm256_storeu_pd(inWeight, _mm256_cvtps_pd(_mm256_cvtpd_ps(q)));
-            _mm256_storeu_pd(outWeight, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_sub_pd(one, q))));
-            for (int lane = 0; lane < 4; ++lane)
-                if (soft & (1 << lane))
-                    dst[x + lane] = BlendAvx2(dst[x + lane], src[x + lane], _mm256_broadcast_sd(inWeight + lane),
-                                              _mm256_broadcast_sd(outWeight + lane));
-        }
-        for (int lane = 0; lane < 4; ++lane)
-            if ((notCore & (1 << lane)) == 0) dst[x + lane] = src[x + lane];
+        WriteBlockAvx2(distSq, inWeight, outWeight, count, innerSq, outerSq, dst + x, src + x);
     }
-    for (; x <= f.colMax; ++x) IrisPixel(f, row, x, dst, src);
+    ReferencePixels(f, row, x, last - x + 1, dst, src);
+}
+
+}  // namespace
+
+void IrisPixelRowAvx2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src) {
+    DrawRow<DrawColumnsAvx2>(f, row, dst, src);
 }
 
 #endif

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "iris_geometry.h"
 #include "pixel.h"
@@ -24,6 +25,9 @@ struct IrisPixelField {
     double crossScale;        // scaleSq - 1
     double sinAngle;
     double twiceCosAngle;     // cosAngle and the factor 2 taken as one: scaling by 2 is exact
+    // The vector rows take each column's term from here: colTerms[x - colMin]
+    // is IrisColumnTerm(f, x) (see IrisColumnTerms). The reference forms its own.
+    const double* colTerms;
 };
 
 inline IrisPixelField MakeIrisPixelField(const IrisFieldGeometry& g) {
@@ -41,6 +45,7 @@ inline IrisPixelField MakeIrisPixelField(const IrisFieldGeometry& g) {
     f.crossScale = static_cast<double>(g.scaleSq) - 1.0;
     f.sinAngle = g.sinAngle;
     f.twiceCosAngle = 2.0 * g.cosAngle;
+    f.colTerms = nullptr;
     return f;
 }
 
@@ -51,6 +56,15 @@ inline double TruncTerm(double value) {
     if (std::fabs(value) < 2147483648.0) return static_cast<double>(static_cast<std::int32_t>(value));
     return std::trunc(value);
 }
+
+// Column x's share of the squared distance: the same in every row of a field.
+inline double IrisColumnTerm(const IrisPixelField& f, std::int64_t x) {
+    const double dx = static_cast<double>(f.centerCol - x);
+    return TruncTerm(dx * dx * static_cast<double>(f.kx));
+}
+
+// IrisColumnTerm of columns colMin to colMax, in order (empty when there are none).
+std::vector<double> IrisColumnTerms(const IrisPixelField& f);
 
 // The row's share of the squared distance, formed once per row.
 struct IrisRow {
@@ -73,14 +87,18 @@ inline Pixel32 BlendIrisPixel(Pixel32 in, Pixel32 out, float inWeight, float out
     return channel(24) << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
 }
 
+// The squared distance of pixel x of a row, as the reference tests it.
+inline std::int32_t IrisDistSq(const IrisPixelField& f, const IrisRow& row, std::int64_t x) {
+    const double dx = static_cast<double>(f.centerCol - x);
+    const double colTerm = IrisColumnTerm(f, x);
+    // Left to right, the whole-number terms added last.
+    return TruncToInt32(row.dy * dx * f.crossScale * f.sinAngle * f.twiceCosAngle + (colTerm + row.rowTerm));
+}
+
 // The exact test and write of pixel x of a row: the reference arithmetic.
 inline void IrisPixel(const IrisPixelField& f, const IrisRow& row, std::int64_t x, Pixel32* dst,
                       const Pixel32* src) {
-    const double dx = static_cast<double>(f.centerCol - x);
-    const double colTerm = TruncTerm(dx * dx * static_cast<double>(f.kx));
-    // Left to right, the whole-number terms added last.
-    const std::int32_t distSq =
-        TruncToInt32(row.dy * dx * f.crossScale * f.sinAngle * f.twiceCosAngle + (colTerm + row.rowTerm));
+    const std::int32_t distSq = IrisDistSq(f, row, x);
     if (distSq <= f.innerSq) {
         dst[x] = src[x];
     } else if (distSq <= f.outerSq) {
@@ -90,17 +108,25 @@ inline void IrisPixel(const IrisPixelField& f, const IrisRow& row, std::int64_t 
     }
 }
 
-// Columns colMin to colMax of one row; dst and src point at the row's first word.
+// Columns colMin to colMax of one row; dst and src point at the row's first
+// word. The vector rows need f.colTerms.
 using IrisPixelRowFn = void (*)(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src);
 
 void IrisPixelRowReference(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src);
+
+// Columns first to last of the row, a run that lies wholly inside the core
+// (every pixel's IrisDistSq at most innerSq), found from the row's quadratic
+// and proven from the two ends; false when no run is found. The vector rows
+// copy it whole.
+bool IrisCoreRun(const IrisPixelField& f, const IrisRow& row, std::int64_t& first, std::int64_t& last);
 
 #if defined(__SSE2__)
 // The same words, two pixels at a time in SSE2.
 void IrisPixelRowSse2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src);
 
-// Four pixels at a time in AVX2, for processors that have it (no fused
-// multiply-add: every product and sum is rounded on its own, as in the reference).
+// Four pixels at a time in AVX2, eight to a group, for processors that have it
+// (no fused multiply-add: every product and sum is rounded on its own, as in
+// the reference).
 bool IrisPixelRowAvx2Runs();
 void IrisPixelRowAvx2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src);
 #endif

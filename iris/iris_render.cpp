@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "iris_pixel_rows.h"
 
@@ -34,7 +35,9 @@ struct Progress {
 // asked to stop.
 bool DrawFieldPixels(const IrisFieldGeometry& g, int field, IrisPixelRowFn drawRow, Pixel32* inImage,
                      const Pixel32* outImage, std::int32_t columns, TestAbortFn testAbort, const Progress& progress) {
-    const IrisPixelField f = MakeIrisPixelField(g);
+    IrisPixelField f = MakeIrisPixelField(g);
+    const std::vector<double> colTerms = IrisColumnTerms(f);
+    f.colTerms = colTerms.data();
     for (std::int64_t y = g.rowMin; y <= g.rowMax; y += 2) {
         if (progress.indicate != nullptr) progress.Report(field, y);
         if (testAbort != nullptr && testAbort() != 0) return false;

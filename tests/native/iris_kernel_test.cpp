@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "iris_kernel_cases.h"
+#include "iris_pixel_rows.h"
 
 namespace {
 
@@ -24,6 +27,108 @@ TEST_P(IrisKernelTest, WritesTheReferencesWordsOverAWholeFrame) {
                                 {486, 720}, 1, 99),
               "");
 }
+
+#if defined(__SSE2__)
+IrisPixelRowFn RowOf(IrisPixelKernel kernel) {
+    return kernel == IrisPixelKernel::Avx2 ? IrisPixelRowAvx2 : IrisPixelRowSse2;
+}
+
+// One row of a field's bounding box with its first and last columns moved
+// in, so that the row starts at any word and has any width: every word of the
+// row buffer as the reference leaves it, also those outside the columns.
+std::string CompareRowSpans(IrisPixelKernel kernel, const IrisParams& p, IrisFrameShape shape) {
+    IrisFieldGeometry fields[2];
+    if (!ComputeIrisGeometry(p, p, shape.rows, shape.columns, fields[0], fields[1])) return "nothing to draw";
+    const IrisFieldGeometry& g = fields[0];
+    const std::vector<Pixel32> in = RandomFrame(static_cast<std::size_t>(shape.columns), 7);
+    const std::vector<Pixel32> out = RandomFrame(static_cast<std::size_t>(shape.columns), 8);
+    for (std::int64_t y = g.rowMin; y <= g.rowMax; y += 2)
+        for (std::int32_t skip = 0; skip < 9; ++skip)
+            for (const std::int32_t width : {0, 1, 2, 3, 5, 7, 8, 9, 15, 17, 31, 63, 64, 65, 71, 72, 73, 129, 100000}) {
+                IrisPixelField f = MakeIrisPixelField(g);
+                f.colMin = g.colMin + skip;
+                f.colMax = std::min<std::int64_t>(g.colMax, static_cast<std::int64_t>(f.colMin) + width - 1);
+                const std::vector<double> colTerms = IrisColumnTerms(f);
+                f.colTerms = colTerms.data();
+                const IrisRow row = MakeIrisRow(f, y);
+                std::vector<Pixel32> expected = in, actual = in;
+                IrisPixelRowReference(f, row, expected.data(), out.data());
+                RowOf(kernel)(f, row, actual.data(), out.data());
+                for (std::int32_t x = 0; x < shape.columns; ++x)
+                    if (actual[x] != expected[x]) {
+                        char text[160];
+                        std::snprintf(text, sizeof text, "row %d, columns %d to %d: column %d 0x%08X, reference 0x%08X",
+                                      static_cast<int>(y), f.colMin, f.colMax, x, static_cast<unsigned>(actual[x]),
+                                      static_cast<unsigned>(expected[x]));
+                        return text + (" for " + DescribeIris(p));
+                    }
+            }
+    return {};
+}
+
+// Rows cut to start at any word and end anywhere: blocks and groups of pixels
+// that begin and end inside the core, the soft edge or beyond the rim, rows
+// shorter than a group, core runs at either end, and rows whose terms are too
+// large for the core run's proof or for 32 bits.
+TEST_P(IrisKernelTest, RowsOfAnyStartAndWidthMatchTheReference) {
+    if (!IrisPixelKernelRuns(GetParam())) GTEST_SKIP() << "not available in this build or on this processor";
+    const struct {
+        IrisParams iris;
+        IrisFrameShape shape;
+    } cases[] = {
+        {IrisAt(5, -5, 45, 15, 20, 30), {60, 241}},       // the benchmark's iris
+        {IrisAt(-10, 20, 30, 6, 60, 100), {61, 200}},     // a narrow soft edge, steep
+        {IrisAt(0, 0, 40, 50, 0, 45), {40, 150}},         // soft edge wider than the radius
+        {IrisAt(30, 10, -25, -10, 0, 20), {50, 160}},     // negative radius and blend: negative weights
+        {IrisAt(0, 0, 40, 30, 99.99f, 30), {60, 180}},    // nearly singular: huge cross terms
+        {IrisAt(400, 300, 2000, 900, 50, 10), {40, 200}}, // centre far off the frame: large terms
+    };
+    for (const auto& c : cases) EXPECT_EQ(CompareRowSpans(GetParam(), c.iris, c.shape), "");
+}
+
+// A core run is drawn as a copy without any pixel's test: every pixel of one
+// must pass the test, whatever the iris. The benchmark's rows do have runs, so
+// that the other kernel tests cover the copy.
+TEST(IrisCoreRunTest, EveryPixelOfARunIsInsideTheCore) {
+    std::uint64_t state = 0xC0DEu;
+    long runs = 0;
+    for (const IrisParamRange& range : IrisKernelRanges())
+        for (const IrisFrameShape& shape : IrisKernelShapes())
+            for (int n = 0; n < 4; ++n) {
+                const IrisParams p = RandomIris(state, range);
+                IrisFieldGeometry fields[2];
+                if (!ComputeIrisGeometry(p, p, shape.rows, shape.columns, fields[0], fields[1])) continue;
+                for (const IrisFieldGeometry& g : fields) {
+                    const IrisPixelField f = MakeIrisPixelField(g);
+                    for (std::int64_t y = g.rowMin; y <= g.rowMax; y += 2) {
+                        const IrisRow row = MakeIrisRow(f, y);
+                        std::int64_t first, last;
+                        if (!IrisCoreRun(f, row, first, last)) continue;
+                        ++runs;
+                        ASSERT_TRUE(f.colMin <= first && first <= last && last <= f.colMax)
+                            << range.what << ": run " << first << " to " << last << " for " << DescribeIris(p);
+                        for (std::int64_t x = first; x <= last; ++x)
+                            ASSERT_LE(IrisDistSq(f, row, x), f.innerSq)
+                                << range.what << ": column " << x << " of row " << y << " in the run " << first
+                                << " to " << last << " for " << DescribeIris(p);
+                    }
+                }
+            }
+    EXPECT_GT(runs, 0);
+
+    IrisFieldGeometry even, odd;
+    ASSERT_TRUE(ComputeIrisGeometry(IrisAt(5, -5, 45, 15, 20, 30), IrisAt(5, -5, 45, 15, 20, 31), 486, 720, even, odd));
+    const IrisPixelField f = MakeIrisPixelField(even);
+    std::int64_t core = 0, copied = 0;
+    for (std::int64_t y = even.rowMin; y <= even.rowMax; y += 2) {
+        const IrisRow row = MakeIrisRow(f, y);
+        for (std::int64_t x = f.colMin; x <= f.colMax; ++x) core += IrisDistSq(f, row, x) <= f.innerSq;
+        std::int64_t first, last;
+        if (IrisCoreRun(f, row, first, last)) copied += last - first + 1;
+    }
+    EXPECT_GT(copied, core * 9 / 10);
+}
+#endif
 
 // The span path's rule written out from the geometry: row y of a field copies
 // the Out words from centerCol - halfWidth to centerCol + halfWidth, within the
