@@ -77,10 +77,14 @@ wine "$ENTRY_BENCH" 2>/dev/null |
              if (name != "") print "shipped", name, $(NF - 3), $(NF - 2) }' >>"$work/ours"
 awk '{ printf "  %-8s %-13s %-5s %8.3f ms\n", $1, $2, $3, $4 }' "$work/ours"
 
-echo "== xfade time / our time (above 1: ours is faster)"
-printf '  %-10s %-13s %-8s %-5s %12s %12s\n' xfade ours build cache "1 thread" "$threads_all threads"
+# xfade's net time leaves out the sources and the format conversion, which
+# its run also pays for; with all threads that part is about half of the
+# whole, so both are given.
+echo "== xfade time / our time (above 1: ours is faster): net, and the whole run per frame"
+printf '  %-10s %-13s %-8s %-5s %12s %12s %14s\n' xfade ours build cache "1 thread" "$threads_all threads" \
+       "$threads_all, whole"
 awk -v all="$threads_all" '
-    FILENAME ~ /xfade$/ { net[$1, $2] = $4; next }
+    FILENAME ~ /xfade$/ { total[$1, $2] = $3; net[$1, $2] = $4; next }
     { ours[$2, $1, $3] = $4; keys[$2, $1, $3] = 1 }
     END {
         pair["fade"] = "CrossFade"; pair["dissolve"] = "Dissolve32"; pair["circleopen"] = "IrisSpanPath"
@@ -92,8 +96,8 @@ awk -v all="$threads_all" '
                 cache = c ? "cold" : "warm"
                 if (!((k, builds[b], cache) in keys)) continue
                 v = ours[k, builds[b], cache]
-                printf "  %-10s %-13s %-8s %-5s %12.1f %12.1f\n", order[t], k, builds[b], cache,
-                       net[order[t], 1] / v, net[order[t], all] / v
+                printf "  %-10s %-13s %-8s %-5s %12.1f %12.1f %14.1f\n", order[t], k, builds[b], cache,
+                       net[order[t], 1] / v, net[order[t], all] / v, total[order[t], all] / v
             }
         }
     }' "$work/xfade" "$work/ours"
