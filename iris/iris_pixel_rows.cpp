@@ -452,4 +452,12 @@ void IrisPixelRowAvx2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst,
     DrawRow<DrawColumnsAvx2>(f, row, dst, src);
 }
 
+IRIS_AVX2 void IrisBlendEightAvx2(const Pixel32* in, const Pixel32* out, const float* inWeight, const float* outWeight,
+                                  Pixel32* blended) {
+    const __m256i words =
+        BlendEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)),
+                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out)), inWeight, outWeight, _mm256_set1_epi32(-1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(blended), words);
+}
+
 #endif
