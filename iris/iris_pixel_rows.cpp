@@ -277,25 +277,27 @@ IRIS_AVX2 inline __m256i BlendEightAvx2(__m256i in, __m256i out, __m256d inFirst
     return _mm256_permute4x64_epi64(pixels, _MM_SHUFFLE(3, 1, 2, 0));
 }
 
-// Weights in 31-bit fixed point. The reference's sum o ow + i iw is of two
+// Weights in 32-bit fixed point. The reference's sum o ow + i iw is of two
 // products exact in double, so it rounds once from the exact sum. With each
-// weight 0 or a single in [2^-8, 1], w 2^31 is a whole number up to 2^31, the
-// exact sum is a multiple of 2^-31 below 2^10, so exactly a double, and its
-// truncation is the integer sum o (ow 2^31) + i (iw 2^31) shifted down by 31.
-constexpr std::int32_t kSingleOne = 0x3F800000;    // the bits of 1.0f
-constexpr std::int32_t kSingleLeast = 0x3B800000;  // the bits of 2^-8
+// weight 0 or a single in [2^-9, 1), w 2^32 is a whole number below 2^32, the
+// exact sum is a multiple of 2^-32 below 2^9, so exactly a double, and its
+// truncation is the high half of the integer sum o (ow 2^32) + i (iw 2^32).
+// A weight of 1, which only the rim itself or a q within 2^-25 of 1 gives,
+// takes the double lanes.
+constexpr std::int32_t kSingleBelowOne = 0x3F7FFFFF;  // the bits of the greatest single below 1
+constexpr std::int32_t kSingleLeast = 0x3B000000;     // the bits of 2^-9
 
-// Lanes whose single weight is 0 or in [2^-8, 1]: ordered as integers, the
-// bits of these singles are those of +0 and kSingleLeast to kSingleOne (a
-// negative single's bits are negative, a NaN's beyond those of 1).
+// Lanes whose single weight is 0 or in [2^-9, 1): ordered as integers, the
+// bits of these singles are those of +0 and kSingleLeast to kSingleBelowOne
+// (a negative single's bits are negative, a NaN's beyond those of 1).
 IRIS_AVX2 inline __m256i FixedFits(__m256i bits) {
-    const __m256i inRange = _mm256_andnot_si256(_mm256_cmpgt_epi32(bits, _mm256_set1_epi32(kSingleOne)),
+    const __m256i inRange = _mm256_andnot_si256(_mm256_cmpgt_epi32(bits, _mm256_set1_epi32(kSingleBelowOne)),
                                                 _mm256_cmpgt_epi32(bits, _mm256_set1_epi32(kSingleLeast - 1)));
     return _mm256_or_si256(inRange, _mm256_cmpeq_epi32(bits, _mm256_setzero_si256()));
 }
 
-// w 2^31 of single weights that fit, from their bits: the 24-bit significand
-// shifted left by the exponent less that of 2^-8 (0 to 8 places). For +0 the
+// w 2^32 of single weights that fit, from their bits: the 24-bit significand
+// shifted left by the exponent less that of 2^-9 (0 to 8 places). For +0 the
 // count comes out negative, which as an unsigned count beyond 31 gives 0.
 // Integer work only: no lane can raise a floating-point exception.
 IRIS_AVX2 inline __m256i FixedWeights(__m256i bits) {
@@ -307,7 +309,8 @@ IRIS_AVX2 inline __m256i FixedWeights(__m256i bits) {
 
 // BlendIrisPixel of eight pixels with weights that fit, pixels in order: each
 // channel of the even pixels (0, 2, 4, 6) and of the odd ones in the low half
-// of 64-bit lanes, multiplied whole by the weights (32 by 32 bits to 64).
+// of 64-bit lanes, multiplied whole by the weights (32 by 32 bits to 64), the
+// truncated sums in the high halves.
 IRIS_AVX2 inline __m256i BlendEightFixed(__m256i in, __m256i out, __m256i inEven, __m256i outEven) {
     const __m256i inOdd = _mm256_srli_epi64(inEven, 32);
     const __m256i outOdd = _mm256_srli_epi64(outEven, 32);
@@ -322,18 +325,18 @@ IRIS_AVX2 inline __m256i BlendEightFixed(__m256i in, __m256i out, __m256i inEven
                                                  _mm256_mul_epu32(_mm256_shuffle_epi8(in, even), inEven));
         const __m256i sumOdd = _mm256_add_epi64(_mm256_mul_epu32(_mm256_shuffle_epi8(out, odd), outOdd),
                                                 _mm256_mul_epu32(_mm256_shuffle_epi8(in, odd), inOdd));
-        // The even pixels' truncated sums in the low, the odd ones' in the
-        // high half of each 64-bit lane: the eight in order.
-        channels[c] = _mm256_blend_epi32(_mm256_srli_epi64(sumEven, 31), _mm256_slli_epi64(sumOdd, 1), 0xAA);
+        // Within each half: pixels 0, 2, 1 and 3 (of the four there).
+        channels[c] = _mm256_castps_si256(
+            _mm256_shuffle_ps(_mm256_castsi256_ps(sumEven), _mm256_castsi256_ps(sumOdd), _MM_SHUFFLE(3, 1, 3, 1)));
     }
     // Each channel masked to 8 bits, as the reference does; then, within each
-    // half, each pixel's channels together.
+    // half, each pixel's channels together and the pixels in order.
     const __m256i byte = _mm256_set1_epi16(0xFF);
     const __m256i planar =
         _mm256_packus_epi16(_mm256_and_si256(_mm256_packus_epi32(channels[0], channels[1]), byte),
                             _mm256_and_si256(_mm256_packus_epi32(channels[2], channels[3]), byte));
-    return _mm256_shuffle_epi8(planar, _mm256_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15,  //
-                                                        0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+    return _mm256_shuffle_epi8(planar, _mm256_setr_epi8(0, 4, 8, 12, 2, 6, 10, 14, 1, 5, 9, 13, 3, 7, 11, 15,  //
+                                                        0, 4, 8, 12, 2, 6, 10, 14, 1, 5, 9, 13, 3, 7, 11, 15));
 }
 
 // Single weights of eight pixels in order, widened in BlendEightAvx2's order.

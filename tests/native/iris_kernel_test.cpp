@@ -131,19 +131,20 @@ TEST(IrisCoreRunTest, EveryPixelOfARunIsInsideTheCore) {
 #endif
 
 #if defined(__SSE2__)
-// The AVX2 blend's fixed point takes weights of 0 and from 2^-8 to 1 and
-// leaves the rest to double lanes: weights at either side of each bound, alone
+// The AVX2 blend's fixed point takes weights of 0 and from 2^-9 to below 1
+// and leaves the rest to double lanes: weights at either side of each bound, alone
 // and beside weights of the other kind in one group of eight, against
 // BlendIrisPixel, for extreme and random channels.
 TEST(IrisBlendTest, FixedPointBoundsGiveTheReferencesWords) {
     if (!IrisPixelRowAvx2Runs()) GTEST_SKIP() << "no AVX2 on this processor";
-    const float least = 0.00390625f;  // 2^-8
+    const float least = 0.001953125f;  // 2^-9
     const float below1 = std::nextafter(1.0f, 0.0f);
     const struct {
         float in, out;
     } weights[] = {
         {0.0f, 1.0f},                                              // q = 0
-        {1.0f, 0.0f},                                              // q = 1
+        {1.0f, 0.0f},                                              // q = 1: a weight of 1, too great
+        {below1, 0.0f},                                            // the greatest that fits
         {least, 1.0f - least},                                     // the least that fits
         {std::nextafter(least, 0.0f), std::nextafter(1.0f - least, 1.0f)},  // just below it
         {std::nextafter(least, 1.0f), 1.0f - least},               // just above it
@@ -156,7 +157,7 @@ TEST(IrisBlendTest, FixedPointBoundsGiveTheReferencesWords) {
         {-1e-6f, 1.000001f},                                       // q just below 0
         {1.0000001f, -1.19e-7f},                                   // q just above 1
         {1.5f, -0.5f},
-        {2.0f, 0.0f},                                              // beyond 1: 2^32 would not fit 32 bits
+        {2.0f, 0.0f},                                              // beyond 1
         {std::nextafter(0.0f, 1.0f), 1.0f},                        // the least single above 0
     };
     const std::size_t kinds = sizeof weights / sizeof weights[0];
