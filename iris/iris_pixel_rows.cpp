@@ -244,9 +244,8 @@ namespace {
 // which a byte shuffle within each half of the words reaches them), against
 // the pixels' widened single-precision weights, held in that order. The same
 // products, sums and truncations as the reference, so the same bits.
-IRIS_AVX2 inline __m256i BlendEightAvx2(__m256i in, __m256i out, const double* inWeight, const double* outWeight) {
-    const __m256d inFirst = _mm256_loadu_pd(inWeight), inSecond = _mm256_loadu_pd(inWeight + 4);
-    const __m256d outFirst = _mm256_loadu_pd(outWeight), outSecond = _mm256_loadu_pd(outWeight + 4);
+IRIS_AVX2 inline __m256i BlendEightAvx2(__m256i in, __m256i out, __m256d inFirst, __m256d inSecond, __m256d outFirst,
+                                        __m256d outSecond) {
     // A channel c in the low bits of 2^52 is the double 2^52 + c, exactly.
     const __m256i exponent = _mm256_set1_epi64x(0x4330000000000000);
     const __m256d two52 = _mm256_set1_pd(4503599627370496.0);
@@ -278,8 +277,91 @@ IRIS_AVX2 inline __m256i BlendEightAvx2(__m256i in, __m256i out, const double* i
     return _mm256_permute4x64_epi64(pixels, _MM_SHUFFLE(3, 1, 2, 0));
 }
 
-// WriteBlock in groups of eight, with BlendEightAvx2.
-IRIS_AVX2 void WriteBlockAvx2(const std::int32_t* distSq, const double* inWeight, const double* outWeight, int count,
+// Weights in 32-bit fixed point. The reference's sum o ow + i iw is of two
+// products exact in double, so it rounds once from the exact sum. With each
+// weight 0 or a single in [2^-9, 1), w 2^32 is a whole number below 2^32, the
+// exact sum is a multiple of 2^-32 below 2^9, so exactly a double, and its
+// truncation is the high half of the integer sum o (ow 2^32) + i (iw 2^32).
+// A weight of 1, which only the rim itself or a q within 2^-25 of 1 gives,
+// takes the double lanes.
+constexpr std::int32_t kSingleBelowOne = 0x3F7FFFFF;  // the bits of the greatest single below 1
+constexpr std::int32_t kSingleLeast = 0x3B000000;     // the bits of 2^-9
+
+// Lanes whose single weight is 0 or in [2^-9, 1): ordered as integers, the
+// bits of these singles are those of +0 and kSingleLeast to kSingleBelowOne
+// (a negative single's bits are negative, a NaN's beyond those of 1).
+IRIS_AVX2 inline __m256i FixedFits(__m256i bits) {
+    const __m256i inRange = _mm256_andnot_si256(_mm256_cmpgt_epi32(bits, _mm256_set1_epi32(kSingleBelowOne)),
+                                                _mm256_cmpgt_epi32(bits, _mm256_set1_epi32(kSingleLeast - 1)));
+    return _mm256_or_si256(inRange, _mm256_cmpeq_epi32(bits, _mm256_setzero_si256()));
+}
+
+// w 2^32 of single weights that fit, from their bits: the 24-bit significand
+// shifted left by the exponent less that of 2^-9 (0 to 8 places). For +0 the
+// count comes out negative, which as an unsigned count beyond 31 gives 0.
+// Integer work only: no lane can raise a floating-point exception.
+IRIS_AVX2 inline __m256i FixedWeights(__m256i bits) {
+    const __m256i significand =
+        _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi32(0x7FFFFF)), _mm256_set1_epi32(0x800000));
+    return _mm256_sllv_epi32(significand,
+                             _mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(kSingleLeast >> 23)));
+}
+
+// BlendIrisPixel of eight pixels with weights that fit, pixels in order: each
+// channel of the even pixels (0, 2, 4, 6) and of the odd ones in the low half
+// of 64-bit lanes, multiplied whole by the weights (32 by 32 bits to 64), the
+// truncated sums in the high halves.
+IRIS_AVX2 inline __m256i BlendEightFixed(__m256i in, __m256i out, __m256i inEven, __m256i outEven) {
+    const __m256i inOdd = _mm256_srli_epi64(inEven, 32);
+    const __m256i outOdd = _mm256_srli_epi64(outEven, 32);
+    __m256i channels[4];
+#pragma GCC unroll 4
+    for (int c = 0; c < 4; ++c) {
+        const __m256i even = _mm256_setr_epi8(c, -1, -1, -1, -1, -1, -1, -1, c + 8, -1, -1, -1, -1, -1, -1, -1,  //
+                                              c, -1, -1, -1, -1, -1, -1, -1, c + 8, -1, -1, -1, -1, -1, -1, -1);
+        const __m256i odd = _mm256_add_epi8(even, _mm256_setr_epi8(4, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0,
+                                                                   4, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0));
+        const __m256i sumEven = _mm256_add_epi64(_mm256_mul_epu32(_mm256_shuffle_epi8(out, even), outEven),
+                                                 _mm256_mul_epu32(_mm256_shuffle_epi8(in, even), inEven));
+        const __m256i sumOdd = _mm256_add_epi64(_mm256_mul_epu32(_mm256_shuffle_epi8(out, odd), outOdd),
+                                                _mm256_mul_epu32(_mm256_shuffle_epi8(in, odd), inOdd));
+        // Within each half: pixels 0, 2, 1 and 3 (of the four there).
+        channels[c] = _mm256_castps_si256(
+            _mm256_shuffle_ps(_mm256_castsi256_ps(sumEven), _mm256_castsi256_ps(sumOdd), _MM_SHUFFLE(3, 1, 3, 1)));
+    }
+    // Each channel masked to 8 bits, as the reference does; then, within each
+    // half, each pixel's channels together and the pixels in order.
+    const __m256i byte = _mm256_set1_epi16(0xFF);
+    const __m256i planar =
+        _mm256_packus_epi16(_mm256_and_si256(_mm256_packus_epi32(channels[0], channels[1]), byte),
+                            _mm256_and_si256(_mm256_packus_epi32(channels[2], channels[3]), byte));
+    return _mm256_shuffle_epi8(planar, _mm256_setr_epi8(0, 4, 8, 12, 2, 6, 10, 14, 1, 5, 9, 13, 3, 7, 11, 15,  //
+                                                        0, 4, 8, 12, 2, 6, 10, 14, 1, 5, 9, 13, 3, 7, 11, 15));
+}
+
+// Single weights of eight pixels in order, widened in BlendEightAvx2's order.
+IRIS_AVX2 inline void Widen(__m256 w, __m256d& first, __m256d& second) {
+    const __m256 halves = _mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(w), _MM_SHUFFLE(3, 1, 2, 0)));
+    first = _mm256_cvtps_pd(_mm256_castps256_ps128(halves));
+    second = _mm256_cvtps_pd(_mm256_extractf128_ps(halves, 1));
+}
+
+// BlendIrisPixel of eight pixels from their single weights, in order: in fixed
+// point when the weights of every lane in `edge` fit, in double lanes otherwise.
+IRIS_AVX2 inline __m256i BlendEight(__m256i in, __m256i out, const float* inWeight, const float* outWeight,
+                                    __m256i edge) {
+    const __m256i inBits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(inWeight));
+    const __m256i outBits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(outWeight));
+    if (_mm256_testc_si256(_mm256_and_si256(FixedFits(inBits), FixedFits(outBits)), edge))
+        return BlendEightFixed(in, out, FixedWeights(inBits), FixedWeights(outBits));
+    __m256d inFirst, inSecond, outFirst, outSecond;
+    Widen(_mm256_castsi256_ps(inBits), inFirst, inSecond);
+    Widen(_mm256_castsi256_ps(outBits), outFirst, outSecond);
+    return BlendEightAvx2(in, out, inFirst, inSecond, outFirst, outSecond);
+}
+
+// WriteBlock in groups of eight, with BlendEight.
+IRIS_AVX2 void WriteBlockAvx2(const std::int32_t* distSq, const float* inWeight, const float* outWeight, int count,
                               __m256i innerSq, __m256i outerSq, Pixel32* to, const Pixel32* from) {
     for (int k = 0; k < count; k += 8) {
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(distSq + k));
@@ -297,8 +379,9 @@ IRIS_AVX2 void WriteBlockAvx2(const std::int32_t* distSq, const double* inWeight
         const __m256i inWords = _mm256_loadu_si256(words);
         __m256i kept = inWords;
         if ((notCore & ~untouched) != 0)
-            kept = _mm256_blendv_epi8(BlendEightAvx2(inWords, outWords, inWeight + k, outWeight + k), inWords,
-                                      beyondRim);
+            kept = _mm256_blendv_epi8(BlendEight(inWords, outWords, inWeight + k, outWeight + k,
+                                                 _mm256_andnot_si256(beyondRim, beyondCore)),
+                                      inWords, beyondRim);
         _mm256_storeu_si256(words, _mm256_blendv_epi8(outWords, kept, beyondCore));
     }
 }
@@ -319,18 +402,15 @@ IRIS_AVX2 inline __m256d Quotient(const IrisPixelField& f, __m128i edgeSq) {
                          _mm256_set1_pd(f.bandPx));
 }
 
-// The widened single-precision weights of eight pixels of the soft edge, in
-// BlendEightAvx2's order.
-IRIS_AVX2 inline void WeightsEight(const IrisPixelField& f, __m256i edgeSq, double* inWeight, double* outWeight) {
+// The single-precision weights of eight pixels of the soft edge, in order.
+IRIS_AVX2 inline void WeightsEight(const IrisPixelField& f, __m256i edgeSq, float* inWeight, float* outWeight) {
     const __m256d q0123 = Quotient(f, _mm256_castsi256_si128(edgeSq));
     const __m256d q4567 = Quotient(f, _mm256_extracti128_si256(edgeSq, 1));
-    const __m256d q0145 = _mm256_permute2f128_pd(q0123, q4567, 0x20);
-    const __m256d q2367 = _mm256_permute2f128_pd(q0123, q4567, 0x31);
     const __m256d one = _mm256_set1_pd(1.0);
-    _mm256_storeu_pd(inWeight, _mm256_cvtps_pd(_mm256_cvtpd_ps(q0145)));
-    _mm256_storeu_pd(inWeight + 4, _mm256_cvtps_pd(_mm256_cvtpd_ps(q2367)));
-    _mm256_storeu_pd(outWeight, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_sub_pd(one, q0145))));
-    _mm256_storeu_pd(outWeight + 4, _mm256_cvtps_pd(_mm256_cvtpd_ps(_mm256_sub_pd(one, q2367))));
+    _mm_storeu_ps(inWeight, _mm256_cvtpd_ps(q0123));
+    _mm_storeu_ps(inWeight + 4, _mm256_cvtpd_ps(q4567));
+    _mm_storeu_ps(outWeight, _mm256_cvtpd_ps(_mm256_sub_pd(one, q0123)));
+    _mm_storeu_ps(outWeight + 4, _mm256_cvtpd_ps(_mm256_sub_pd(one, q4567)));
 }
 
 }  // namespace
@@ -345,7 +425,7 @@ IRIS_AVX2 void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std:
     const __m256i outerSq = _mm256_set1_epi32(f.outerSq);
 
     alignas(32) std::int32_t distSq[kIrisBlock];
-    alignas(32) double inWeight[kIrisBlock], outWeight[kIrisBlock];
+    alignas(32) float inWeight[kIrisBlock], outWeight[kIrisBlock];
 
     const double dx0 = static_cast<double>(f.centerCol - x);
     __m256d dx = _mm256_set_pd(dx0 - 3.0, dx0 - 2.0, dx0 - 1.0, dx0);
@@ -373,6 +453,14 @@ IRIS_AVX2 void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std:
 
 void IrisPixelRowAvx2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src) {
     DrawRow<DrawColumnsAvx2>(f, row, dst, src);
+}
+
+IRIS_AVX2 void IrisBlendEightAvx2(const Pixel32* in, const Pixel32* out, const float* inWeight, const float* outWeight,
+                                  Pixel32* blended) {
+    const __m256i words =
+        BlendEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)),
+                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out)), inWeight, outWeight, _mm256_set1_epi32(-1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(blended), words);
 }
 
 #endif

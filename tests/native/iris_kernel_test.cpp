@@ -130,6 +130,63 @@ TEST(IrisCoreRunTest, EveryPixelOfARunIsInsideTheCore) {
 }
 #endif
 
+#if defined(__SSE2__)
+// The AVX2 blend's fixed point takes weights of 0 and from 2^-9 to below 1
+// and leaves the rest to double lanes: weights at either side of each bound, alone
+// and beside weights of the other kind in one group of eight, against
+// BlendIrisPixel, for extreme and random channels.
+TEST(IrisBlendTest, FixedPointBoundsGiveTheReferencesWords) {
+    if (!IrisPixelRowAvx2Runs()) GTEST_SKIP() << "no AVX2 on this processor";
+    const float least = 0.001953125f;  // 2^-9
+    const float below1 = std::nextafter(1.0f, 0.0f);
+    const struct {
+        float in, out;
+    } weights[] = {
+        {0.0f, 1.0f},                                              // q = 0
+        {1.0f, 0.0f},                                              // q = 1: a weight of 1, too great
+        {below1, 0.0f},                                            // the greatest that fits
+        {least, 1.0f - least},                                     // the least that fits
+        {std::nextafter(least, 0.0f), std::nextafter(1.0f - least, 1.0f)},  // just below it
+        {std::nextafter(least, 1.0f), 1.0f - least},               // just above it
+        {1.0f, 1e-9f},                                             // q within 2^-25 of 1: rounds to 1
+        {1e-9f, 1.0f},                                             // and of 0
+        {below1, 5.96e-8f},                                        // just below 1, a tiny other weight
+        {0.5f, 0.50000006f},                                       // weights summing above 1
+        {0.2f, 0.8f},
+        {0.73f, 0.27000001f},
+        {-1e-6f, 1.000001f},                                       // q just below 0
+        {1.0000001f, -1.19e-7f},                                   // q just above 1
+        {1.5f, -0.5f},
+        {2.0f, 0.0f},                                              // beyond 1
+        {std::nextafter(0.0f, 1.0f), 1.0f},                        // the least single above 0
+    };
+    const std::size_t kinds = sizeof weights / sizeof weights[0];
+    std::vector<Pixel32> in = RandomFrame(64, 11), out = RandomFrame(64, 12);
+    const Pixel32 extremes[] = {0x00000000u, 0xFFFFFFFFu, 0x00FF01FEu, 0x807F8180u};
+    for (std::size_t k = 0; k < 16; ++k) {
+        in[k] = extremes[k % 4];
+        out[k] = extremes[(k / 4) % 4];
+    }
+    for (std::size_t a = 0; a < kinds; ++a)
+        for (std::size_t b = 0; b < kinds; ++b)
+            for (std::size_t at = 0; at < in.size(); at += 8) {
+                // Weights a in every lane but one, which takes weights b.
+                float inWeight[8], outWeight[8];
+                for (std::size_t k = 0; k < 8; ++k) {
+                    const bool other = k == (a + b + at / 8) % 8;
+                    inWeight[k] = other ? weights[b].in : weights[a].in;
+                    outWeight[k] = other ? weights[b].out : weights[a].out;
+                }
+                Pixel32 blended[8];
+                IrisBlendEightAvx2(&in[at], &out[at], inWeight, outWeight, blended);
+                for (std::size_t k = 0; k < 8; ++k)
+                    ASSERT_EQ(blended[k], BlendIrisPixel(in[at + k], out[at + k], inWeight[k], outWeight[k]))
+                        << "weights " << inWeight[k] << " and " << outWeight[k] << ", lane " << k << " of "
+                        << at / 8 << ", beside " << weights[a].in << " and " << weights[a].out;
+            }
+}
+#endif
+
 // The span path's rule written out from the geometry: row y of a field copies
 // the Out words from centerCol - halfWidth to centerCol + halfWidth, within the
 // frame. Empty when every word agrees, else the first that differs.
