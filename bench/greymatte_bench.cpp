@@ -24,7 +24,7 @@ void MatteOver(benchmark::State& state, FrameSize size, Residency residency, Fra
 }
 
 // At t = 0.3 every weight is whole (t x 510 rounds to 153); at 0.77 the
-// feathered weights have fractions and take the double lanes.
+// feathered weights have fractions (in the integer lanes as well).
 template <decltype(&FeatheredMatteRows) Renderer>
 void Matte(benchmark::State& state, FrameSize size, Residency residency, FrameSize control, float t = 0.3f) {
     MatteOver(state, size, residency, control, [&](Pixel32* in, const Pixel32* out, const ControlImageView& view) {

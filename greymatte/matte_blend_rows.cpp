@@ -81,11 +81,13 @@ MatteWeightTable MakeMatteWeightTable(const float (&weights)[256]) {
     table.integer = true;
     for (int v = 0; v < 256; ++v) {
         table.scaled[v] = MatteScaledWeight(weights[v]);
+        table.lanes[v] = 0;
+        if (!table.integer) continue;  // the rows take the reference: no lanes are read
         // Neighbouring control values often share a weight (runs of 0 and 255).
-        if (v > 0 && weights[v] == weights[v - 1] && table.integer)
+        if (v > 0 && weights[v] == weights[v - 1])
             table.lanes[v] = table.lanes[v - 1];
         else
-            table.integer = MatteIntegerLanes(weights[v], table.lanes[v]) && table.integer;
+            table.integer = MatteIntegerLanes(weights[v], table.lanes[v]);
     }
     return table;
 }

@@ -77,10 +77,10 @@ TEST_P(MatteKernelTest, EveryByteAtEveryWholeWeight) {
 }
 
 // Fractional weights whose products land on or next to whole numbers, where
-// the fixed point must hand its bytes to the double lanes: the floats just
-// above and below every whole weight, every quarter (halves and quarters of
-// even differences are whole, and the blend scale puts them a hair above),
-// and the tiniest weights.
+// an integer multiplier is hardest to find or the doubles round across: the
+// floats just above and below every whole weight, every quarter (halves and
+// quarters of even differences are whole, and the blend scale puts them a
+// hair above), and the tiniest weights, which have no integer form.
 TEST_P(MatteKernelTest, EveryByteAtFractionalWeightsNearWholeNumbers) {
     if (!MatteKernelRuns(GetParam())) GTEST_SKIP() << "not available on this processor";
     std::vector<float> weights = {1e-45f, 1e-38f, 1e-30f, 1e-7f, 1.0f / 1024};
