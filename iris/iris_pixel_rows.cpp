@@ -1,5 +1,6 @@
 #include "iris_pixel_rows.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -30,12 +31,42 @@ constexpr double kSmallTerm = 274877906944.0;  // 2^38
 // pixels are inside it too: see IrisCoreRun.
 constexpr std::int32_t kCoreMargin = 6;
 
-bool DeepInCore(const IrisPixelField& f, const IrisRow& row, std::int64_t x) {
+// Ends of a row's stretch beyond the rim lie this far beyond it.
+constexpr std::int32_t kRimMargin = 6;
+
+// Whether pixel x's two column-dependent terms are at most kSmallTerm.
+bool SmallTerms(const IrisPixelField& f, const IrisRow& row, std::int64_t x) {
     const double dx = static_cast<double>(f.centerCol - x);
     const double cross = row.dy * dx * f.crossScale * f.sinAngle * f.twiceCosAngle;
     const double col = dx * dx * static_cast<double>(f.kx);
-    return std::fabs(cross) <= kSmallTerm && col <= kSmallTerm &&
-           IrisDistSq(f, row, x) <= static_cast<std::int64_t>(f.innerSq) - kCoreMargin;
+    return std::fabs(cross) <= kSmallTerm && col <= kSmallTerm;
+}
+
+bool DeepInCore(const IrisPixelField& f, const IrisRow& row, std::int64_t x) {
+    return SmallTerms(f, row, x) && IrisDistSq(f, row, x) <= static_cast<std::int64_t>(f.innerSq) - kCoreMargin;
+}
+
+// The greatest distSq a pixel is written at: a negative soft edge can put
+// innerSq beyond outerSq, and the reference tests the core first.
+std::int64_t LastWrittenSq(const IrisPixelField& f) { return std::max(f.innerSq, f.outerSq); }
+
+bool FarBeyondRim(const IrisPixelField& f, const IrisRow& row, std::int64_t x) {
+    return SmallTerms(f, row, x) && IrisDistSq(f, row, x) >= LastWrittenSq(f) + kRimMargin;
+}
+
+// The columns where Q lies below level, as the two roots of
+// kx dx^2 + beta dx + gamma = 0 turned into columns; false when Q does not go
+// below it. Only a guess, to be proven at whole columns.
+bool RootsBelow(const IrisPixelField& f, const IrisRow& row, double level, double& from, double& to) {
+    const double kx = f.kx;
+    if (!(kx > 0.0) || !(row.rowTerm <= kSmallTerm)) return false;
+    const double beta = row.dy * f.crossScale * f.sinAngle * f.twiceCosAngle;
+    const double discriminant = beta * beta - 4.0 * kx * (row.rowTerm - level);
+    if (!(discriminant > 0.0)) return false;
+    const double root = std::sqrt(discriminant);
+    from = f.centerCol - (root - beta) / (2.0 * kx);
+    to = f.centerCol + (root + beta) / (2.0 * kx);
+    return true;
 }
 
 }  // namespace
@@ -47,17 +78,11 @@ bool DeepInCore(const IrisPixelField& f, const IrisRow& row, std::int64_t x) {
 // off less than 1), so at most that in between, where the computed sum then
 // lies below innerSq - 0.99 and its truncation is at most innerSq.
 bool IrisCoreRun(const IrisPixelField& f, const IrisRow& row, std::int64_t& first, std::int64_t& last) {
-    const double kx = f.kx;
-    if (f.colMin > f.colMax || !(kx > 0.0) || !(row.rowTerm <= kSmallTerm)) return false;
-    // The columns where kx dx^2 + beta dx + gamma stays below the margin, from
-    // the roots in dx; only a guess, which the ends then prove or refute.
-    const double beta = row.dy * f.crossScale * f.sinAngle * f.twiceCosAngle;
-    const double gamma = row.rowTerm - (static_cast<double>(f.innerSq) - kCoreMargin);
-    const double discriminant = beta * beta - 4.0 * kx * gamma;
-    if (!(discriminant > 0.0)) return false;
-    const double root = std::sqrt(discriminant);
-    const double from = std::fmax(std::ceil(f.centerCol - (root - beta) / (2.0 * kx)) + 1.0, f.colMin);
-    const double to = std::fmin(std::floor(f.centerCol + (root + beta) / (2.0 * kx)) - 1.0, f.colMax);
+    double below, above;
+    if (f.colMin > f.colMax || !RootsBelow(f, row, static_cast<double>(f.innerSq) - kCoreMargin, below, above))
+        return false;
+    const double from = std::fmax(std::ceil(below) + 1.0, f.colMin);
+    const double to = std::fmin(std::floor(above) - 1.0, f.colMax);
     if (!(from <= to)) return false;
     first = static_cast<std::int64_t>(from);
     last = static_cast<std::int64_t>(to);
@@ -73,6 +98,42 @@ bool IrisCoreRun(const IrisPixelField& f, const IrisRow& row, std::int64_t& firs
         if (first > last) return false;
     }
     return true;
+}
+
+// Left of its vertex Q falls along the row, right of it Q rises, so Q at a
+// column on the vertex's side bounds Q at every column beyond it. With small
+// terms at both ends of such a stretch (which bounds them in between: X is
+// linear, kx dx^2 convex) and distSq at least L + 6 at its inner end, where L
+// is the greater of innerSq and outerSq, Q is at least L + 6 - 2.001 there and
+// so all along the stretch, where the computed sum then lies above L + 1.99
+// and its truncation beyond L: the pixel is left untouched. The vertex, at centerCol + beta / (2 kx), must lie a whole
+// column inside the stretch's inner end: far more than its rounding error
+// while the terms are small.
+void IrisRimReach(const IrisPixelField& f, const IrisRow& row, std::int64_t& from, std::int64_t& to) {
+    from = f.colMin;
+    to = f.colMax;
+    double below, above;
+    if (f.colMin > f.colMax || !RootsBelow(f, row, static_cast<double>(LastWrittenSq(f) + kRimMargin), below, above))
+        return;
+    const double vertex = 0.5 * (below + above);
+    // The last column of the left stretch and the first of the right one, each
+    // moved outward, by steps that double, until it proves to lie beyond the rim.
+    if (below - 1.0 > f.colMin && SmallTerms(f, row, f.colMin)) {
+        std::int64_t end = static_cast<std::int64_t>(std::floor(below)) - 1;
+        for (std::int64_t step = 1; end >= f.colMin && step <= 16; end -= step, step *= 2)
+            if (static_cast<double>(end) + 1.0 <= vertex && FarBeyondRim(f, row, end)) {
+                from = end + 1;
+                break;
+            }
+    }
+    if (above + 1.0 < f.colMax && SmallTerms(f, row, f.colMax)) {
+        std::int64_t end = static_cast<std::int64_t>(std::ceil(above)) + 1;
+        for (std::int64_t step = 1; end <= f.colMax && step <= 16; end += step, step *= 2)
+            if (static_cast<double>(end) - 1.0 >= vertex && FarBeyondRim(f, row, end)) {
+                to = end - 1;
+                break;
+            }
+    }
 }
 
 void IrisPixelRowReference(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src) {
@@ -170,20 +231,54 @@ inline void ReferencePixels(const IrisPixelField& f, const IrisRow& row, std::in
     for (std::int64_t k = 0; k < count; ++k) IrisPixel(f, row, x + k, dst, src);
 }
 
-using DrawColumnsFn = void (*)(const IrisPixelField& f, const IrisRow& row, std::int64_t x, std::int64_t last,
-                               Pixel32* dst, const Pixel32* src);
+// The next row's columns colMin to colMax, fetched a few cache lines at a
+// time. A row's blocks are mostly arithmetic; fetching the next row meanwhile
+// keeps the memory busy, where the processor's own prefetching stalls at every
+// row's start and between the passes.
+struct RowAhead {
+    const char* dst;
+    const char* src;
+    const char* dstEnd;
+};
 
-// A row drawn by drawColumns, but for its core run, which is copied whole.
+constexpr int kAheadLinesPerBlock = 8;  // of each image: about a row's width over the blocks of a row
+constexpr int kCacheLine = 64;
+
+// The next row is fetched over this row's columns from to to: the next row's
+// own reach differs from it by a few pixels.
+inline RowAhead MakeRowAhead(const IrisRow& row, std::int64_t from, std::int64_t to) {
+    if (row.nextDst == nullptr || row.nextSrc == nullptr || from > to) return {nullptr, nullptr, nullptr};
+    return {reinterpret_cast<const char*>(row.nextDst + from), reinterpret_cast<const char*>(row.nextSrc + from),
+            reinterpret_cast<const char*>(row.nextDst + to + 1)};
+}
+
+inline void FetchAhead(RowAhead& ahead) {
+    for (int k = 0; k < kAheadLinesPerBlock && ahead.dst < ahead.dstEnd; ++k) {
+        _mm_prefetch(ahead.dst, _MM_HINT_T0);
+        _mm_prefetch(ahead.src, _MM_HINT_T0);
+        ahead.dst += kCacheLine;
+        ahead.src += kCacheLine;
+    }
+}
+
+using DrawColumnsFn = void (*)(const IrisPixelField& f, const IrisRow& row, std::int64_t x, std::int64_t last,
+                               Pixel32* dst, const Pixel32* src, RowAhead& ahead);
+
+// A row drawn by drawColumns over the columns the rim may reach (see
+// IrisRimReach), but for its core run, which is copied whole.
 template <DrawColumnsFn drawColumns>
 void DrawRow(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src) {
+    std::int64_t from, to;
+    IrisRimReach(f, row, from, to);
+    RowAhead ahead = MakeRowAhead(row, from, to);
     std::int64_t first, last;
-    if (!IrisCoreRun(f, row, first, last)) {
-        drawColumns(f, row, f.colMin, f.colMax, dst, src);
+    if (!IrisCoreRun(f, row, first, last) || first < from || last > to) {
+        drawColumns(f, row, from, to, dst, src, ahead);
         return;
     }
-    drawColumns(f, row, f.colMin, first - 1, dst, src);
+    drawColumns(f, row, from, first - 1, dst, src, ahead);
     std::memcpy(dst + first, src + first, static_cast<std::size_t>(last - first + 1) * sizeof(Pixel32));
-    drawColumns(f, row, last + 1, f.colMax, dst, src);
+    drawColumns(f, row, last + 1, to, dst, src, ahead);
 }
 
 }  // namespace
@@ -192,7 +287,7 @@ namespace {
 
 // Columns x to last of the row, x not before colMin.
 void DrawColumnsSse2(const IrisPixelField& f, const IrisRow& row, std::int64_t x, std::int64_t last, Pixel32* dst,
-                     const Pixel32* src) {
+                     const Pixel32* src, RowAhead& ahead) {
     const __m128d low = _mm_set1_pd(-2147483648.0);
     const __m128d high = _mm_set1_pd(2147483647.0);
     const __m128i innerSq = _mm_set1_epi32(f.innerSq);
@@ -204,6 +299,7 @@ void DrawColumnsSse2(const IrisPixelField& f, const IrisRow& row, std::int64_t x
     // dx of pixels x and x + 1, exact whole numbers stepped by an exact 2.
     __m128d dx = _mm_set_pd(static_cast<double>(f.centerCol - (x + 1)), static_cast<double>(f.centerCol - x));
     for (int count; (count = BlockPixels<4>(x, last)) > 0; x += count) {
+        FetchAhead(ahead);
         const double* const colTerms = f.colTerms + (x - f.colMin);
         for (int k = 0; k < count; k += 2, dx = _mm_sub_pd(dx, _mm_set1_pd(2.0))) {
             const __m128d cross = _mm_mul_pd(
@@ -420,7 +516,7 @@ bool IrisPixelRowAvx2Runs() { return CpuHasAvx2(); }
 namespace {
 
 IRIS_AVX2 void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std::int64_t x, std::int64_t last,
-                               Pixel32* dst, const Pixel32* src) {
+                               Pixel32* dst, const Pixel32* src, RowAhead& ahead) {
     const __m256i innerSq = _mm256_set1_epi32(f.innerSq);
     const __m256i outerSq = _mm256_set1_epi32(f.outerSq);
 
@@ -430,6 +526,7 @@ IRIS_AVX2 void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std:
     const double dx0 = static_cast<double>(f.centerCol - x);
     __m256d dx = _mm256_set_pd(dx0 - 3.0, dx0 - 2.0, dx0 - 1.0, dx0);
     for (int count; (count = BlockPixels<8>(x, last)) > 0; x += count) {
+        FetchAhead(ahead);
         const double* const colTerms = f.colTerms + (x - f.colMin);
         for (int k = 0; k < count; k += 8) {
             const __m128i first = DistSqFour(f, row, dx, colTerms + k);

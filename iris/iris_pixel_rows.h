@@ -70,6 +70,10 @@ std::vector<double> IrisColumnTerms(const IrisPixelField& f);
 struct IrisRow {
     double dy;
     double rowTerm;
+    // The first words of the row drawn next (In and Out), which the vector
+    // rows fetch into the cache while they draw this one; null when none.
+    const Pixel32* nextDst = nullptr;
+    const Pixel32* nextSrc = nullptr;
 };
 
 inline IrisRow MakeIrisRow(const IrisPixelField& f, std::int64_t y) {
@@ -119,6 +123,13 @@ void IrisPixelRowReference(const IrisPixelField& f, const IrisRow& row, Pixel32*
 // and proven from the two ends; false when no run is found. The vector rows
 // copy it whole.
 bool IrisCoreRun(const IrisPixelField& f, const IrisRow& row, std::int64_t& first, std::int64_t& last);
+
+// Columns from to to of the row, narrowed from colMin to colMax so that every
+// column outside them lies beyond the rim, where the reference leaves it
+// untouched (IrisDistSq above both outerSq and innerSq), found
+// from the row's quadratic and proven at the two new ends; colMin and colMax
+// where nothing is proven. The vector rows leave the columns outside untouched.
+void IrisRimReach(const IrisPixelField& f, const IrisRow& row, std::int64_t& from, std::int64_t& to);
 
 #if defined(__SSE2__)
 // The same words, two pixels at a time in SSE2.

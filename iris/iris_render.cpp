@@ -41,7 +41,12 @@ bool DrawFieldPixels(const IrisFieldGeometry& g, int field, IrisPixelRowFn drawR
     for (std::int64_t y = g.rowMin; y <= g.rowMax; y += 2) {
         if (progress.indicate != nullptr) progress.Report(field, y);
         if (testAbort != nullptr && testAbort() != 0) return false;
-        drawRow(f, MakeIrisRow(f, y), inImage + PixelIndex(y, 0, columns), outImage + PixelIndex(y, 0, columns));
+        IrisRow row = MakeIrisRow(f, y);
+        if (y + 2 <= g.rowMax) {
+            row.nextDst = inImage + PixelIndex(y + 2, 0, columns);
+            row.nextSrc = outImage + PixelIndex(y + 2, 0, columns);
+        }
+        drawRow(f, row, inImage + PixelIndex(y, 0, columns), outImage + PixelIndex(y, 0, columns));
     }
     return true;
 }

@@ -130,6 +130,54 @@ TEST(IrisCoreRunTest, EveryPixelOfARunIsInsideTheCore) {
 }
 #endif
 
+// The vector rows leave the columns outside a row's rim reach untouched
+// without testing them: every one of them must lie beyond the rim and beyond
+// the core (a negative soft edge puts the core's bound beyond the rim's),
+// whatever the iris. On the benchmark's rows the reach leaves out most of the columns
+// beyond the rim, so that the kernel tests cover rows narrowed by it.
+TEST(IrisRimReachTest, EveryColumnOutsideTheReachIsBeyondTheRim) {
+    std::uint64_t state = 0xB0B0u;
+    long narrowed = 0;
+    for (const IrisParamRange& range : IrisKernelRanges())
+        for (const IrisFrameShape& shape : IrisKernelShapes())
+            for (int n = 0; n < 4; ++n) {
+                const IrisParams p = RandomIris(state, range);
+                IrisFieldGeometry fields[2];
+                if (!ComputeIrisGeometry(p, p, shape.rows, shape.columns, fields[0], fields[1])) continue;
+                for (const IrisFieldGeometry& g : fields) {
+                    const IrisPixelField f = MakeIrisPixelField(g);
+                    for (std::int64_t y = g.rowMin; y <= g.rowMax; y += 2) {
+                        const IrisRow row = MakeIrisRow(f, y);
+                        std::int64_t from, to;
+                        IrisRimReach(f, row, from, to);
+                        ASSERT_TRUE(f.colMin <= from && to <= f.colMax)
+                            << range.what << ": reach " << from << " to " << to << " for " << DescribeIris(p);
+                        narrowed += (from > f.colMin) + (to < f.colMax);
+                        for (std::int64_t x = f.colMin; x <= f.colMax; x = (x + 1 == from ? to + 1 : x + 1))
+                            if (x < from || x > to) {
+                                ASSERT_GT(IrisDistSq(f, row, x), std::max(f.outerSq, f.innerSq))
+                                    << range.what << ": column " << x << " of row " << y << " outside the reach "
+                                    << from << " to " << to << " for " << DescribeIris(p);
+                            }
+                    }
+                }
+            }
+    EXPECT_GT(narrowed, 0);
+
+    IrisFieldGeometry even, odd;
+    ASSERT_TRUE(ComputeIrisGeometry(IrisAt(5, -5, 45, 15, 20, 30), IrisAt(5, -5, 45, 15, 20, 31), 486, 720, even, odd));
+    const IrisPixelField f = MakeIrisPixelField(even);
+    std::int64_t beyond = 0, left = 0;
+    for (std::int64_t y = even.rowMin; y <= even.rowMax; y += 2) {
+        const IrisRow row = MakeIrisRow(f, y);
+        for (std::int64_t x = f.colMin; x <= f.colMax; ++x) beyond += IrisDistSq(f, row, x) > f.outerSq;
+        std::int64_t from, to;
+        IrisRimReach(f, row, from, to);
+        left += (from - f.colMin) + (f.colMax - to);
+    }
+    EXPECT_GT(left, beyond * 9 / 10);
+}
+
 #if defined(__SSE2__)
 // The AVX2 blend's fixed point takes weights of 0 and from 2^-9 to below 1
 // and leaves the rest to double lanes: weights at either side of each bound, alone
