@@ -493,15 +493,19 @@ IRIS_AVX2 inline __m128i DistSqFour(const IrisPixelField& f, const IrisRow& row,
         _mm256_min_pd(_mm256_max_pd(sum, _mm256_set1_pd(-2147483648.0)), _mm256_set1_pd(2147483647.0)));
 }
 
-IRIS_AVX2 inline __m256d Quotient(const IrisPixelField& f, __m128i edgeSq) {
-    return _mm256_div_pd(_mm256_sub_pd(_mm256_sqrt_pd(_mm256_cvtepi32_pd(edgeSq)), _mm256_set1_pd(f.coreRadius)),
-                         _mm256_set1_pd(f.bandPx));
+// The soft edge's start and width as doubles, formed once per call.
+struct EdgeScale {
+    __m256d coreRadius, bandPx;
+};
+
+IRIS_AVX2 inline __m256d Quotient(const EdgeScale& e, __m128i edgeSq) {
+    return _mm256_div_pd(_mm256_sub_pd(_mm256_sqrt_pd(_mm256_cvtepi32_pd(edgeSq)), e.coreRadius), e.bandPx);
 }
 
 // The single-precision weights of eight pixels of the soft edge, in order.
-IRIS_AVX2 inline void WeightsEight(const IrisPixelField& f, __m256i edgeSq, float* inWeight, float* outWeight) {
-    const __m256d q0123 = Quotient(f, _mm256_castsi256_si128(edgeSq));
-    const __m256d q4567 = Quotient(f, _mm256_extracti128_si256(edgeSq, 1));
+IRIS_AVX2 inline void WeightsEight(const EdgeScale& e, __m256i edgeSq, float* inWeight, float* outWeight) {
+    const __m256d q0123 = Quotient(e, _mm256_castsi256_si128(edgeSq));
+    const __m256d q4567 = Quotient(e, _mm256_extracti128_si256(edgeSq, 1));
     const __m256d one = _mm256_set1_pd(1.0);
     _mm_storeu_ps(inWeight, _mm256_cvtpd_ps(q0123));
     _mm_storeu_ps(inWeight + 4, _mm256_cvtpd_ps(q4567));
@@ -519,6 +523,7 @@ IRIS_AVX2 void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std:
                                Pixel32* dst, const Pixel32* src, RowAhead& ahead) {
     const __m256i innerSq = _mm256_set1_epi32(f.innerSq);
     const __m256i outerSq = _mm256_set1_epi32(f.outerSq);
+    const EdgeScale edge{_mm256_set1_pd(f.coreRadius), _mm256_set1_pd(f.bandPx)};
 
     alignas(32) std::int32_t distSq[kIrisBlock];
     alignas(32) float inWeight[kIrisBlock], outWeight[kIrisBlock];
@@ -539,7 +544,7 @@ IRIS_AVX2 void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std:
             // A lane outside the soft edge takes outerSq, which lies in it, so
             // that no lane takes a root or a quotient the reference would not.
             const __m256i edgeSq = _mm256_blendv_epi8(outerSq, d, inEdge);
-            WeightsEight(f, edgeSq, inWeight + k, outWeight + k);
+            WeightsEight(edge, edgeSq, inWeight + k, outWeight + k);
         }
         WriteBlockAvx2(distSq, inWeight, outWeight, count, innerSq, outerSq, dst + x, src + x);
     }
