@@ -1,6 +1,7 @@
 #include "luma_fade.h"
 
 #include "cpu_features.h"
+#include "prefetch.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -56,6 +57,8 @@ void BlendRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, std::in
     const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
     std::int32_t x = 0;
     for (; x + 4 <= columns; x += 4) {
+        PrefetchAheadForWrite(in + x);
+        PrefetchAheadForRead(out + x);
         const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
         const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
         const __m128i source = kFromIn ? p : q;
@@ -92,6 +95,8 @@ LUMA_AVX2 void BlendRowAvx2(Pixel32* in, const Pixel32* out, std::int32_t column
                          -128, 4, -128, 8, -128, 8, -128, 12, -128, 12, -128);
     std::int32_t x = 0;
     for (; x + 8 <= columns; x += 8) {
+        PrefetchAheadForWrite(in + x);
+        PrefetchAheadForRead(out + x);
         const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + x));
         const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out + x));
         const __m256i source = kFromIn ? p : q;

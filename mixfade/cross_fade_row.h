@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "cross_fade.h"
+#include "prefetch.h"
 #include "vector_ops.h"
 
 namespace {
@@ -21,6 +22,8 @@ void CrossFadeRowVector(Pixel32* in, const Pixel32* out, std::int32_t columns, s
     const auto zero = Ops::Zero();
     std::int32_t x = 0;
     for (; x + Ops::kWords <= columns; x += Ops::kWords) {
+        PrefetchAheadForWrite(in + x);
+        PrefetchAheadForRead(out + x);
         const auto i = Ops::Load(in + x);
         const auto o = Ops::Load(out + x);
         const auto low = Ops::Add16(Ops::MultiplyLow16(Ops::InterleaveLow8(i, zero), keep),

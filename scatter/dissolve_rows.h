@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "prefetch.h"
 #include "vector_ops.h"
 
 namespace {
@@ -93,6 +94,8 @@ void DissolveRowVector(std::uint32_t* in, const std::uint32_t* out, std::int32_t
     constexpr int n = Ops::kWords;
     std::int32_t x = 0;
     for (; x + 2 * n <= words; x += 2 * n) {
+        PrefetchAheadForWrite(in + x);
+        PrefetchAheadForRead(out + x);
         const auto p0 = Ops::Load(in + x), p1 = Ops::Load(in + x + n);
         const auto q0 = Ops::Load(out + x), q1 = Ops::Load(out + x + n);
         typename Ops::V inLo, inHi, outLo, outHi;
