@@ -86,12 +86,12 @@ TEST_P(IrisKernelTest, RowsOfAnyStartAndWidthMatchTheReference) {
     for (const auto& c : cases) EXPECT_EQ(CompareRowSpans(GetParam(), c.iris, c.shape), "");
 }
 
-// A core run is drawn as a copy without any pixel's test: every pixel of one
-// must pass the test, whatever the iris. The benchmark's rows do have runs, so
-// that the other kernel tests cover the copy.
-TEST(IrisCoreRunTest, EveryPixelOfARunIsInsideTheCore) {
-    std::uint64_t state = 0xC0DEu;
-    long runs = 0;
+#endif
+
+// Calls check(range, p, f, y, row) for each row of both fields of random
+// irises of every parameter range and frame shape, until a check fails.
+template <class Check>
+void ForRowsOfRandomIrises(std::uint64_t state, Check check) {
     for (const IrisParamRange& range : IrisKernelRanges())
         for (const IrisFrameShape& shape : IrisKernelShapes())
             for (int n = 0; n < 4; ++n) {
@@ -101,31 +101,48 @@ TEST(IrisCoreRunTest, EveryPixelOfARunIsInsideTheCore) {
                 for (const IrisFieldGeometry& g : fields) {
                     const IrisPixelField f = MakeIrisPixelField(g);
                     for (std::int64_t y = g.rowMin; y <= g.rowMax; y += 2) {
-                        const IrisRow row = MakeIrisRow(f, y);
-                        std::int64_t first, last;
-                        if (!IrisCoreRun(f, row, first, last)) continue;
-                        ++runs;
-                        ASSERT_TRUE(f.colMin <= first && first <= last && last <= f.colMax)
-                            << range.what << ": run " << first << " to " << last << " for " << DescribeIris(p);
-                        for (std::int64_t x = first; x <= last; ++x)
-                            ASSERT_LE(IrisDistSq(f, row, x), f.innerSq)
-                                << range.what << ": column " << x << " of row " << y << " in the run " << first
-                                << " to " << last << " for " << DescribeIris(p);
+                        check(range, p, f, y, MakeIrisRow(f, y));
+                        if (::testing::Test::HasFatalFailure()) return;
                     }
                 }
             }
-    EXPECT_GT(runs, 0);
+}
 
+// Calls count(f, row) for each row of the benchmark's iris (even field, 720 x 486).
+template <class Count>
+void ForRowsOfTheBenchmarksIris(Count count) {
     IrisFieldGeometry even, odd;
     ASSERT_TRUE(ComputeIrisGeometry(IrisAt(5, -5, 45, 15, 20, 30), IrisAt(5, -5, 45, 15, 20, 31), 486, 720, even, odd));
     const IrisPixelField f = MakeIrisPixelField(even);
+    for (std::int64_t y = even.rowMin; y <= even.rowMax; y += 2) count(f, MakeIrisRow(f, y));
+}
+
+#if defined(__SSE2__)
+// A core run is drawn as a copy without any pixel's test: every pixel of one
+// must pass the test, whatever the iris. The benchmark's rows do have runs, so
+// that the other kernel tests cover the copy.
+TEST(IrisCoreRunTest, EveryPixelOfARunIsInsideTheCore) {
+    long runs = 0;
+    ForRowsOfRandomIrises(0xC0DEu, [&](const IrisParamRange& range, const IrisParams& p, const IrisPixelField& f,
+                                       std::int64_t y, const IrisRow& row) {
+        std::int64_t first, last;
+        if (!IrisCoreRun(f, row, first, last)) return;
+        ++runs;
+        ASSERT_TRUE(f.colMin <= first && first <= last && last <= f.colMax)
+            << range.what << ": run " << first << " to " << last << " for " << DescribeIris(p);
+        for (std::int64_t x = first; x <= last; ++x)
+            ASSERT_LE(IrisDistSq(f, row, x), f.innerSq) << range.what << ": column " << x << " of row " << y
+                                                        << " in the run " << first << " to " << last << " for "
+                                                        << DescribeIris(p);
+    });
+    EXPECT_GT(runs, 0);
+
     std::int64_t core = 0, copied = 0;
-    for (std::int64_t y = even.rowMin; y <= even.rowMax; y += 2) {
-        const IrisRow row = MakeIrisRow(f, y);
+    ForRowsOfTheBenchmarksIris([&](const IrisPixelField& f, const IrisRow& row) {
         for (std::int64_t x = f.colMin; x <= f.colMax; ++x) core += IrisDistSq(f, row, x) <= f.innerSq;
         std::int64_t first, last;
         if (IrisCoreRun(f, row, first, last)) copied += last - first + 1;
-    }
+    });
     EXPECT_GT(copied, core * 9 / 10);
 }
 #endif
@@ -133,48 +150,33 @@ TEST(IrisCoreRunTest, EveryPixelOfARunIsInsideTheCore) {
 // The vector rows leave the columns outside a row's rim reach untouched
 // without testing them: every one of them must lie beyond the rim and beyond
 // the core (a negative soft edge puts the core's bound beyond the rim's),
-// whatever the iris. On the benchmark's rows the reach leaves out most of the columns
-// beyond the rim, so that the kernel tests cover rows narrowed by it.
+// whatever the iris. On the benchmark's rows the reach leaves out most of the
+// columns beyond the rim, so that the kernel tests cover rows narrowed by it.
 TEST(IrisRimReachTest, EveryColumnOutsideTheReachIsBeyondTheRim) {
-    std::uint64_t state = 0xB0B0u;
     long narrowed = 0;
-    for (const IrisParamRange& range : IrisKernelRanges())
-        for (const IrisFrameShape& shape : IrisKernelShapes())
-            for (int n = 0; n < 4; ++n) {
-                const IrisParams p = RandomIris(state, range);
-                IrisFieldGeometry fields[2];
-                if (!ComputeIrisGeometry(p, p, shape.rows, shape.columns, fields[0], fields[1])) continue;
-                for (const IrisFieldGeometry& g : fields) {
-                    const IrisPixelField f = MakeIrisPixelField(g);
-                    for (std::int64_t y = g.rowMin; y <= g.rowMax; y += 2) {
-                        const IrisRow row = MakeIrisRow(f, y);
-                        std::int64_t from, to;
-                        IrisRimReach(f, row, from, to);
-                        ASSERT_TRUE(f.colMin <= from && to <= f.colMax)
-                            << range.what << ": reach " << from << " to " << to << " for " << DescribeIris(p);
-                        narrowed += (from > f.colMin) + (to < f.colMax);
-                        for (std::int64_t x = f.colMin; x <= f.colMax; x = (x + 1 == from ? to + 1 : x + 1))
-                            if (x < from || x > to) {
-                                ASSERT_GT(IrisDistSq(f, row, x), std::max(f.outerSq, f.innerSq))
-                                    << range.what << ": column " << x << " of row " << y << " outside the reach "
-                                    << from << " to " << to << " for " << DescribeIris(p);
-                            }
-                    }
-                }
+    ForRowsOfRandomIrises(0xB0B0u, [&](const IrisParamRange& range, const IrisParams& p, const IrisPixelField& f,
+                                       std::int64_t y, const IrisRow& row) {
+        std::int64_t from, to;
+        IrisRimReach(f, row, from, to);
+        ASSERT_TRUE(f.colMin <= from && to <= f.colMax)
+            << range.what << ": reach " << from << " to " << to << " for " << DescribeIris(p);
+        narrowed += (from > f.colMin) + (to < f.colMax);
+        for (std::int64_t x = f.colMin; x <= f.colMax; x = (x + 1 == from ? to + 1 : x + 1))
+            if (x < from || x > to) {
+                ASSERT_GT(IrisDistSq(f, row, x), std::max(f.outerSq, f.innerSq))
+                    << range.what << ": column " << x << " of row " << y << " outside the reach " << from << " to "
+                    << to << " for " << DescribeIris(p);
             }
+    });
     EXPECT_GT(narrowed, 0);
 
-    IrisFieldGeometry even, odd;
-    ASSERT_TRUE(ComputeIrisGeometry(IrisAt(5, -5, 45, 15, 20, 30), IrisAt(5, -5, 45, 15, 20, 31), 486, 720, even, odd));
-    const IrisPixelField f = MakeIrisPixelField(even);
     std::int64_t beyond = 0, left = 0;
-    for (std::int64_t y = even.rowMin; y <= even.rowMax; y += 2) {
-        const IrisRow row = MakeIrisRow(f, y);
+    ForRowsOfTheBenchmarksIris([&](const IrisPixelField& f, const IrisRow& row) {
         for (std::int64_t x = f.colMin; x <= f.colMax; ++x) beyond += IrisDistSq(f, row, x) > f.outerSq;
         std::int64_t from, to;
         IrisRimReach(f, row, from, to);
         left += (from - f.colMin) + (f.colMax - to);
-    }
+    });
     EXPECT_GT(left, beyond * 9 / 10);
 }
 
