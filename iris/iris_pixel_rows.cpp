@@ -106,9 +106,9 @@ bool IrisCoreRun(const IrisPixelField& f, const IrisRow& row, std::int64_t& firs
 // linear, kx dx^2 convex) and distSq at least L + 6 at its inner end, where L
 // is the greater of innerSq and outerSq, Q is at least L + 6 - 2.001 there and
 // so all along the stretch, where the computed sum then lies above L + 1.99
-// and its truncation beyond L: the pixel is left untouched. The vertex, at centerCol + beta / (2 kx), must lie a whole
-// column inside the stretch's inner end: far more than its rounding error
-// while the terms are small.
+// and its truncation beyond L: the pixel is left untouched. The vertex, at
+// centerCol + beta / (2 kx), must lie a whole column inside the stretch's
+// inner end: far more than its rounding error while the terms are small.
 void IrisRimReach(const IrisPixelField& f, const IrisRow& row, std::int64_t& from, std::int64_t& to) {
     from = f.colMin;
     to = f.colMax;
@@ -119,7 +119,7 @@ void IrisRimReach(const IrisPixelField& f, const IrisRow& row, std::int64_t& fro
     // The last column of the left stretch and the first of the right one, each
     // moved outward, by steps that double, until it proves to lie beyond the rim.
     if (below - 1.0 > f.colMin && SmallTerms(f, row, f.colMin)) {
-        std::int64_t end = static_cast<std::int64_t>(std::floor(below)) - 1;
+        std::int64_t end = static_cast<std::int64_t>(std::fmin(std::floor(below) - 1.0, f.colMax));
         for (std::int64_t step = 1; end >= f.colMin && step <= 16; end -= step, step *= 2)
             if (static_cast<double>(end) + 1.0 <= vertex && FarBeyondRim(f, row, end)) {
                 from = end + 1;
@@ -127,7 +127,7 @@ void IrisRimReach(const IrisPixelField& f, const IrisRow& row, std::int64_t& fro
             }
     }
     if (above + 1.0 < f.colMax && SmallTerms(f, row, f.colMax)) {
-        std::int64_t end = static_cast<std::int64_t>(std::ceil(above)) + 1;
+        std::int64_t end = static_cast<std::int64_t>(std::fmax(std::ceil(above) + 1.0, f.colMin));
         for (std::int64_t step = 1; end <= f.colMax && step <= 16; end += step, step *= 2)
             if (static_cast<double>(end) - 1.0 >= vertex && FarBeyondRim(f, row, end)) {
                 to = end - 1;
@@ -231,8 +231,8 @@ inline void ReferencePixels(const IrisPixelField& f, const IrisRow& row, std::in
     for (std::int64_t k = 0; k < count; ++k) IrisPixel(f, row, x + k, dst, src);
 }
 
-// The next row's columns colMin to colMax, fetched a few cache lines at a
-// time. A row's blocks are mostly arithmetic; fetching the next row meanwhile
+// The next row's words, fetched a few cache lines at a time as the blocks of
+// this row are drawn. A row's blocks are mostly arithmetic; fetching meanwhile
 // keeps the memory busy, where the processor's own prefetching stalls at every
 // row's start and between the passes.
 struct RowAhead {
