@@ -76,6 +76,92 @@ bool MatteIntegerLanes(float weight, std::uint32_t& lanes) {
     return false;
 }
 
+#if defined(__SSE2__)
+
+namespace {
+
+// The a of the checks, 1 to 255, eight a step, as doubles and as 16-bit lanes:
+// the first step takes 1 where a would be 0 (its product is whole), which
+// repeats a check of a = 1.
+struct LanesCheckSteps {
+    alignas(16) double a[256];
+    alignas(16) std::uint16_t a16[256];
+    LanesCheckSteps() {
+        for (int i = 0; i < 256; ++i) {
+            a[i] = i == 0 ? 1.0 : i;
+            a16[i] = static_cast<std::uint16_t>(i == 0 ? 1 : i);
+        }
+    }
+};
+const LanesCheckSteps kLanesCheckSteps;
+
+}  // namespace
+
+bool MatteIntegerLanesSse2(float weight, std::uint32_t& lanes) {
+    lanes = 0;
+    if (weight == 0.0f) {
+        lanes = kKeepLanes;
+        return true;
+    }
+    if (!(weight > 0.0f && weight <= 255.0f)) return false;
+    const double scaled = MatteScaledWeight(weight);
+    const std::uint32_t below = static_cast<std::uint32_t>(scaled * 65536.0);  // only read below 1
+    const __m128d scale = _mm_set1_pd(scaled);
+    const __m128d one = _mm_set1_pd(1.0);
+    // The least distance of a fraction from a whole number: fraction and
+    // 1 - fraction (exact from 0.5 up) as the reference compares them.
+    __m128d nearest = one;
+    const __m128i belowLanes = _mm_set1_epi16(static_cast<std::int16_t>(below));
+    const __m128i aboveLanes = _mm_set1_epi16(static_cast<std::int16_t>(below + 1));
+    __m128i belowGives = _mm_set1_epi16(-1), aboveGives = belowGives, fullGives = belowGives;
+    for (int a = 0; a < 256; a += 8) {
+        __m128i wholes[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m128d product = _mm_mul_pd(_mm_load_pd(kLanesCheckSteps.a + a + 2 * k), scale);
+            wholes[k] = _mm_cvttpd_epi32(product);
+            const __m128d fraction = _mm_sub_pd(product, _mm_cvtepi32_pd(wholes[k]));
+            nearest = _mm_min_pd(nearest, _mm_min_pd(fraction, _mm_sub_pd(one, fraction)));
+        }
+        // F(a) in 16-bit lanes, a + 0 to a + 7; each below 2^15.
+        const __m128i floors = _mm_packs_epi32(_mm_unpacklo_epi64(wholes[0], wholes[1]),
+                                               _mm_unpacklo_epi64(wholes[2], wholes[3]));
+        const __m128i a16 = _mm_load_si128(reinterpret_cast<const __m128i*>(kLanesCheckSteps.a16 + a));
+        belowGives = _mm_and_si128(belowGives, _mm_cmpeq_epi16(_mm_mulhi_epu16(a16, belowLanes), floors));
+        aboveGives = _mm_and_si128(aboveGives, _mm_cmpeq_epi16(_mm_mulhi_epu16(a16, aboveLanes), floors));
+        fullGives = _mm_and_si128(fullGives, _mm_cmpeq_epi16(a16, floors));
+    }
+    nearest = _mm_min_sd(nearest, _mm_unpackhi_pd(nearest, nearest));
+    if (_mm_cvtsd_f64(nearest) < kWholeNumberMargin) return false;
+    if (scaled >= 1.0) {  // the full weight
+        if (_mm_movemask_epi8(fullGives) != 0xFFFF) return false;
+        lanes = kFullLanes;
+        return true;
+    }
+    if (below <= 0xFFFF && _mm_movemask_epi8(belowGives) == 0xFFFF) {
+        lanes = below;
+        return true;
+    }
+    if (below + 1 <= 0xFFFF && _mm_movemask_epi8(aboveGives) == 0xFFFF) {
+        lanes = below + 1;
+        return true;
+    }
+    return false;
+}
+
+#endif
+
+namespace {
+
+inline bool FastestMatteIntegerLanes(float weight, std::uint32_t& lanes) {
+#if defined(__SSE2__)
+    return MatteIntegerLanesSse2(weight, lanes);
+#else
+    return MatteIntegerLanes(weight, lanes);
+#endif
+}
+
+}  // namespace
+
 MatteWeightTable MakeMatteWeightTable(const float (&weights)[256]) {
     MatteWeightTable table;
     table.integer = true;
@@ -87,7 +173,7 @@ MatteWeightTable MakeMatteWeightTable(const float (&weights)[256]) {
         if (v > 0 && weights[v] == weights[v - 1])
             table.lanes[v] = table.lanes[v - 1];
         else
-            table.integer = MatteIntegerLanes(weights[v], table.lanes[v]);
+            table.integer = FastestMatteIntegerLanes(weights[v], table.lanes[v]);
     }
     return table;
 }

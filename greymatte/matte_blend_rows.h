@@ -29,6 +29,11 @@ Pixel32 BlendScaled(Pixel32 in, Pixel32 out, double scaledWeight);
 // Found by checking every a from 1 to 255 against the doubles; false where no
 // such form gives the reference's bytes for every p and q.
 bool MatteIntegerLanes(float weight, std::uint32_t& lanes);
+#if defined(__SSE2__)
+// The same checks, several a at a time: the same result and lanes for every
+// float. The weight table takes this form.
+bool MatteIntegerLanesSse2(float weight, std::uint32_t& lanes);
+#endif
 
 // What a row needs of each control value's weight, formed once per frame.
 struct MatteWeightTable {
