@@ -175,6 +175,14 @@ MatteWeightTable MakeMatteWeightTable(const float (&weights)[256]) {
         else
             table.integer = FastestMatteIntegerLanes(weights[v], table.lanes[v]);
     }
+    for (int v = 0; v < 256; ++v) {
+        const std::uint32_t lanes = table.lanes[v];
+        const std::uint16_t flags = (lanes & kKeepLanes) ? 0xFF00 : (lanes & kFullLanes) ? 0x00FF : 0;
+        for (int lane = 0; lane < 4; ++lane) {
+            table.spread[v][lane] = static_cast<std::uint16_t>(lanes);
+            table.spread[v][4 + lane] = flags;
+        }
+    }
     return table;
 }
 
@@ -186,28 +194,40 @@ void MatteBlendRowReference(Pixel32* in, const Pixel32* out, std::int32_t column
 #if defined(__SSE2__)
 
 // The vector forms hold each pixel's four bytes in four 16-bit lanes, p from
-// In and q from Out, and each pixel's lanes word spread over its four lanes as
-// the multiplier M, the limit below which d counts as negative (0, or -256
-// for weight 0) and the full mask. The byte is p + (F xor negative): p + F, or
-// p - F - 1, at least -1, which the saturating pack writes as 0.
+// In and q from Out, and beside them the pixel's spread entry: the multiplier
+// M in four lanes and the flags in four. The flags are 0x00FF for the full
+// weight, so that a & flags is a there and 0 elsewhere, and 0xFF00 for weight
+// 0, whose high byte makes -256 the limit below which d counts as negative
+// (else 0). The byte is p + (F xor negative): p + F, or p - F - 1, at least
+// -1, which the saturating pack writes as 0.
 
 namespace {
 
-inline __m128i BlendLanesSse2(__m128i p, __m128i q, __m128i multiplier, __m128i limit, __m128i full) {
+inline __m128i BlendLanesSse2(__m128i p, __m128i q, __m128i multiplier, __m128i flags) {
     const __m128i d = _mm_sub_epi16(q, p);
     const __m128i a = _mm_max_epi16(d, _mm_sub_epi16(_mm_setzero_si128(), d));
-    const __m128i f = _mm_add_epi16(_mm_mulhi_epu16(a, multiplier), _mm_and_si128(a, full));
+    const __m128i f = _mm_add_epi16(_mm_mulhi_epu16(a, multiplier), _mm_and_si128(a, flags));
+    const __m128i limit = _mm_and_si128(flags, _mm_set1_epi16(static_cast<std::int16_t>(0xFF00)));
     return _mm_add_epi16(p, _mm_xor_si128(f, _mm_cmpgt_epi16(limit, d)));
 }
 
-// Two pixels: p and q widened, their lanes words.
-inline __m128i BlendTwoSse2(__m128i p, __m128i q, std::uint32_t first, std::uint32_t second) {
-    const __m128i words = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(first)),
-                                             _mm_cvtsi32_si128(static_cast<int>(second)));
-    const __m128i pairs = _mm_unpacklo_epi16(words, words);               // M0 M0 X0 X0 M1 M1 X1 X1
-    const __m128i flags = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(3, 3, 1, 1));  // X: keep byte, full byte
-    return BlendLanesSse2(p, q, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 2, 0, 0)), _mm_slli_epi16(flags, 8),
-                          _mm_srai_epi16(flags, 15));
+inline __m128i SpreadEntry(const MatteWeightTable& table, std::uint8_t value) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(table.spread[value]));
+}
+
+// Four pixels from x on: two pixels' entries give the multipliers (low
+// halves) and the flags (high halves) of their eight lanes.
+inline void BlendFourSse2(Pixel32* in, const Pixel32* out, const std::uint8_t* values, const MatteWeightTable& table) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+    const __m128i e0 = SpreadEntry(table, values[0]), e1 = SpreadEntry(table, values[1]);
+    const __m128i e2 = SpreadEntry(table, values[2]), e3 = SpreadEntry(table, values[3]);
+    const __m128i low = BlendLanesSse2(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero),
+                                       _mm_unpacklo_epi64(e0, e1), _mm_unpackhi_epi64(e0, e1));
+    const __m128i high = BlendLanesSse2(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero),
+                                        _mm_unpacklo_epi64(e2, e3), _mm_unpackhi_epi64(e2, e3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(in), _mm_packus_epi16(low, high));
 }
 
 }  // namespace
@@ -215,18 +235,8 @@ inline __m128i BlendTwoSse2(__m128i p, __m128i q, std::uint32_t first, std::uint
 void MatteBlendRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
                        const MatteWeightTable& table) {
     if (!table.integer) return MatteBlendRowReference(in, out, columns, values, table);
-    const std::uint32_t* lanes = table.lanes;
-    const __m128i zero = _mm_setzero_si128();
     std::int32_t x = 0;
-    for (; x + 4 <= columns; x += 4) {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
-        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
-        const __m128i low = BlendTwoSse2(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero), lanes[values[x]],
-                                         lanes[values[x + 1]]);
-        const __m128i high = BlendTwoSse2(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero),
-                                          lanes[values[x + 2]], lanes[values[x + 3]]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(in + x), _mm_packus_epi16(low, high));
-    }
+    for (; x + 4 <= columns; x += 4) BlendFourSse2(in + x, out + x, values + x, table);
     for (; x < columns; ++x) in[x] = BlendScaled(in[x], out[x], table.scaled[values[x]]);
 }
 
@@ -234,34 +244,34 @@ namespace {
 
 #define MATTE_AVX2 __attribute__((target("avx2")))
 
-// Four pixels from in and out with their four lanes words, the first two
-// spread over the low 128-bit half and the last two over the high one, as the
-// widened bytes lie.
-MATTE_AVX2 inline __m256i BlendFourAvx2(const Pixel32* in, const Pixel32* out, __m128i fourWords) {
-    const __m256i words = _mm256_broadcastsi128_si256(fourWords);
-    const __m256i p = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
-    const __m256i q = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out)));
-    const __m256i multiplier = _mm256_shuffle_epi8(
-        words, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13,
-                                12, 13, 12, 13));
-    // Index -128 writes a zero byte.
-    const __m256i limit = _mm256_shuffle_epi8(
-        words, _mm256_setr_epi8(-128, 2, -128, 2, -128, 2, -128, 2, -128, 6, -128, 6, -128, 6, -128, 6, -128, 10, -128,
-                                10, -128, 10, -128, 10, -128, 14, -128, 14, -128, 14, -128, 14));
-    const __m256i full = _mm256_shuffle_epi8(
-        words, _mm256_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7, 11, 11, 11, 11, 11, 11, 11, 11, 15, 15,
-                                15, 15, 15, 15, 15, 15));
+MATTE_AVX2 inline __m256i BlendLanesAvx2(__m256i p, __m256i q, __m256i multiplier, __m256i flags) {
     const __m256i d = _mm256_sub_epi16(q, p);
     const __m256i a = _mm256_abs_epi16(d);
-    const __m256i f = _mm256_add_epi16(_mm256_mulhi_epu16(a, multiplier), _mm256_and_si256(a, full));
+    const __m256i f = _mm256_add_epi16(_mm256_mulhi_epu16(a, multiplier), _mm256_and_si256(a, flags));
+    const __m256i limit = _mm256_and_si256(flags, _mm256_set1_epi16(static_cast<std::int16_t>(0xFF00)));
     return _mm256_add_epi16(p, _mm256_xor_si256(f, _mm256_cmpgt_epi16(limit, d)));
 }
 
-// The lanes words of pixels x to x + 3. Loaded one by one: a gather is slower
-// on some processors.
-inline __m128i FourLanesWords(const std::uint32_t* lanes, const std::uint8_t* values, std::int32_t x) {
-    return _mm_setr_epi32(static_cast<int>(lanes[values[x]]), static_cast<int>(lanes[values[x + 1]]),
-                          static_cast<int>(lanes[values[x + 2]]), static_cast<int>(lanes[values[x + 3]]));
+// The entries of two pixels, one in each 128-bit half.
+MATTE_AVX2 inline __m256i SpreadEntries(const MatteWeightTable& table, std::uint8_t low, std::uint8_t high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(SpreadEntry(table, low)), SpreadEntry(table, high), 1);
+}
+
+// Eight pixels from x on. The bytes widen within each 128-bit half, so the
+// low lanes hold pixels 0, 1 | 4, 5 and the high ones 2, 3 | 6, 7, and the
+// pack puts them back in order.
+MATTE_AVX2 inline void BlendEightAvx2(Pixel32* in, const Pixel32* out, const std::uint8_t* values,
+                                      const MatteWeightTable& table) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
+    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
+    const __m256i e04 = SpreadEntries(table, values[0], values[4]), e15 = SpreadEntries(table, values[1], values[5]);
+    const __m256i low = BlendLanesAvx2(_mm256_unpacklo_epi8(p, zero), _mm256_unpacklo_epi8(q, zero),
+                                       _mm256_unpacklo_epi64(e04, e15), _mm256_unpackhi_epi64(e04, e15));
+    const __m256i e26 = SpreadEntries(table, values[2], values[6]), e37 = SpreadEntries(table, values[3], values[7]);
+    const __m256i high = BlendLanesAvx2(_mm256_unpackhi_epi8(p, zero), _mm256_unpackhi_epi8(q, zero),
+                                        _mm256_unpacklo_epi64(e26, e37), _mm256_unpackhi_epi64(e26, e37));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(in), _mm256_packus_epi16(low, high));
 }
 
 }  // namespace
@@ -271,13 +281,11 @@ bool MatteBlendRowAvx2Runs() { return CpuHasAvx2(); }
 MATTE_AVX2 void MatteBlendRowAvx2(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
                                   const MatteWeightTable& table) {
     if (!table.integer) return MatteBlendRowReference(in, out, columns, values, table);
-    const std::uint32_t* lanes = table.lanes;
     std::int32_t x = 0;
-    // Four pixels a step: eight would run out of registers in a 32-bit build.
-    for (; x + 4 <= columns; x += 4) {
-        const __m256i bytes = BlendFourAvx2(in + x, out + x, FourLanesWords(lanes, values, x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(in + x),
-                         _mm_packus_epi16(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1)));
+    for (; x + 8 <= columns; x += 8) BlendEightAvx2(in + x, out + x, values + x, table);
+    if (x + 4 <= columns) {
+        BlendFourSse2(in + x, out + x, values + x, table);
+        x += 4;
     }
     for (; x < columns; ++x) in[x] = BlendScaled(in[x], out[x], table.scaled[values[x]]);
 }

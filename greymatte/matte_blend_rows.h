@@ -39,6 +39,9 @@ bool MatteIntegerLanesSse2(float weight, std::uint32_t& lanes);
 struct MatteWeightTable {
     double scaled[256];        // MatteScaledWeight of the weight, for the reference
     std::uint32_t lanes[256];  // MatteIntegerLanes of the weight
+    // The lanes word as the vector rows read it: M in four 16-bit lanes, then
+    // the flags in four, 0xFF00 for weight 0, 0x00FF for the full weight, else 0.
+    alignas(16) std::uint16_t spread[256][8];
     bool integer;              // every weight has its integer form
 };
 MatteWeightTable MakeMatteWeightTable(const float (&weights)[256]);
@@ -53,8 +56,8 @@ void MatteBlendRowReference(Pixel32* in, const Pixel32* out, std::int32_t column
                             const MatteWeightTable& table);
 
 #if defined(__SSE2__)
-// The integer forms in 16-bit lanes, four pixels a step: in SSE2, and in AVX2
-// (all four pixels in one vector) for processors that have it. A table without every integer form (weights so
+// The integer forms in 16-bit lanes: four pixels a step in SSE2, and eight in
+// AVX2 for processors that have it. A table without every integer form (weights so
 // small that the doubles round them away) takes the reference.
 void MatteBlendRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
                        const MatteWeightTable& table);
