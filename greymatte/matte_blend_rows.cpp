@@ -187,7 +187,7 @@ MatteWeightTable MakeMatteWeightTable(const float (&weights)[256]) {
 }
 
 void MatteBlendRowReference(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
-                            const MatteWeightTable& table) {
+                            const MatteWeightTable& table, const MatteNextRow&) {
     for (std::int32_t x = 0; x < columns; ++x) in[x] = BlendScaled(in[x], out[x], table.scaled[values[x]]);
 }
 
@@ -202,6 +202,35 @@ void MatteBlendRowReference(Pixel32* in, const Pixel32* out, std::int32_t column
 // -1, which the saturating pack writes as 0.
 
 namespace {
+
+// Fetches the next row's cache lines as a row goes: at each 16 pixels (a
+// line of In and one of Out) a line of each of its streams, so that memory
+// works on them while the row computes.
+class NextRowFetch {
+public:
+    explicit NextRowFetch(const MatteNextRow& next)
+        : in_(LineOf(next.in)), out_(LineOf(next.out)),
+          control_(next.controlBytes == 0 ? in_ : LineOf(next.control)),
+          controlBytes_(next.controlBytes == 0 ? 0
+                                               : reinterpret_cast<std::uintptr_t>(next.control) + next.controlBytes - control_),
+          any_(next.bytes != 0) {}
+    // Whether there is a next row. Its In and Out are as long as this row's.
+    bool Any() const { return any_; }
+    // Before pixels x to x + 15.
+    void Lines(std::int32_t x) const {
+        const std::uintptr_t at = 4 * static_cast<std::uintptr_t>(x);
+        Fetch(in_ + at);
+        Fetch(out_ + at);
+        if (at < controlBytes_) Fetch(control_ + at);
+    }
+
+private:
+    static std::uintptr_t LineOf(const void* p) { return reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t{63}; }
+    static void Fetch(std::uintptr_t address) { __builtin_prefetch(reinterpret_cast<const void*>(address)); }
+    std::uintptr_t in_, out_, control_;
+    std::uintptr_t controlBytes_;  // from control_
+    bool any_;
+};
 
 inline __m128i BlendLanesSse2(__m128i p, __m128i q, __m128i multiplier, __m128i flags) {
     const __m128i d = _mm_sub_epi16(q, p);
@@ -233,9 +262,15 @@ inline void BlendFourSse2(Pixel32* in, const Pixel32* out, const std::uint8_t* v
 }  // namespace
 
 void MatteBlendRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
-                       const MatteWeightTable& table) {
-    if (!table.integer) return MatteBlendRowReference(in, out, columns, values, table);
+                       const MatteWeightTable& table, const MatteNextRow& next) {
+    if (!table.integer) return MatteBlendRowReference(in, out, columns, values, table, next);
+    const NextRowFetch fetch(next);
     std::int32_t x = 0;
+    if (fetch.Any())
+        for (; x + 16 <= columns; x += 16) {
+            fetch.Lines(x);
+            for (int k = 0; k < 16; k += 4) BlendFourSse2(in + x + k, out + x + k, values + x + k, table);
+        }
     for (; x + 4 <= columns; x += 4) BlendFourSse2(in + x, out + x, values + x, table);
     for (; x < columns; ++x) in[x] = BlendScaled(in[x], out[x], table.scaled[values[x]]);
 }
@@ -279,9 +314,16 @@ MATTE_AVX2 inline void BlendEightAvx2(Pixel32* in, const Pixel32* out, const std
 bool MatteBlendRowAvx2Runs() { return CpuHasAvx2(); }
 
 MATTE_AVX2 void MatteBlendRowAvx2(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
-                                  const MatteWeightTable& table) {
-    if (!table.integer) return MatteBlendRowReference(in, out, columns, values, table);
+                                  const MatteWeightTable& table, const MatteNextRow& next) {
+    if (!table.integer) return MatteBlendRowReference(in, out, columns, values, table, next);
+    const NextRowFetch fetch(next);
     std::int32_t x = 0;
+    if (fetch.Any())
+        for (; x + 16 <= columns; x += 16) {
+            fetch.Lines(x);
+            BlendEightAvx2(in + x, out + x, values + x, table);
+            BlendEightAvx2(in + x + 8, out + x + 8, values + x + 8, table);
+        }
     for (; x + 8 <= columns; x += 8) BlendEightAvx2(in + x, out + x, values + x, table);
     if (x + 4 <= columns) {
         BlendFourSse2(in + x, out + x, values + x, table);

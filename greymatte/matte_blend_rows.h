@@ -3,6 +3,7 @@
 // scalar form, kept as the reference, and vector forms. Internal to the matte
 // renderers, their tests and benchmarks.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pixel.h"
@@ -46,24 +47,36 @@ struct MatteWeightTable {
 };
 MatteWeightTable MakeMatteWeightTable(const float (&weights)[256]);
 
+// The bytes the next row will read, which a row fetches into the cache as it
+// goes so that they are there when that row starts: its In and Out (bytes
+// each) and its control row (none when it shares this row's values).
+struct MatteNextRow {
+    const void* in = nullptr;
+    const void* out = nullptr;
+    std::size_t bytes = 0;
+    const void* control = nullptr;
+    std::size_t controlBytes = 0;
+};
+
 // Blends columns pixels of a row in place over in: pixel x takes the weight of
-// values[x], its control value 0-255. The weights lie in 0 to 255.
+// values[x], its control value 0-255. The weights lie in 0 to 255. The vector
+// forms fetch next's bytes as well.
 using MatteBlendRowFn = void (*)(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
-                                 const MatteWeightTable& table);
+                                 const MatteWeightTable& table, const MatteNextRow& next);
 
 // The reference: BlendScaled pixel by pixel.
 void MatteBlendRowReference(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
-                            const MatteWeightTable& table);
+                            const MatteWeightTable& table, const MatteNextRow& next);
 
 #if defined(__SSE2__)
 // The integer forms in 16-bit lanes: four pixels a step in SSE2, and eight in
 // AVX2 for processors that have it. A table without every integer form (weights so
 // small that the doubles round them away) takes the reference.
 void MatteBlendRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
-                       const MatteWeightTable& table);
+                       const MatteWeightTable& table, const MatteNextRow& next);
 bool MatteBlendRowAvx2Runs();
 void MatteBlendRowAvx2(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
-                       const MatteWeightTable& table);
+                       const MatteWeightTable& table, const MatteNextRow& next);
 #endif
 
 // The fastest form this build and processor run.

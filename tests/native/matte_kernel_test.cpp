@@ -51,8 +51,8 @@ std::string EveryBytePair(const MatteBlendRowKernel& kernel, const std::vector<f
                 out[q] = PackPixel(q, q, 255 - q, p);
             }
             std::vector<Pixel32> expected = in;
-            MatteBlendRowReference(expected.data(), out.data(), 256, values.data(), table);
-            kernel.row(in.data(), out.data(), 256, values.data(), table);
+            MatteBlendRowReference(expected.data(), out.data(), 256, values.data(), table, MatteNextRow{});
+            kernel.row(in.data(), out.data(), 256, values.data(), table, MatteNextRow{});
             for (int q = 0; q < 256; ++q)
                 if (in[q] != expected[q]) {
                     char text[160];
