@@ -292,21 +292,24 @@ MATTE_AVX2 inline __m256i SpreadEntries(const MatteWeightTable& table, std::uint
     return _mm256_inserti128_si256(_mm256_castsi128_si256(SpreadEntry(table, low)), SpreadEntry(table, high), 1);
 }
 
-// Eight pixels from x on. The bytes widen within each 128-bit half, so the
-// low lanes hold pixels 0, 1 | 4, 5 and the high ones 2, 3 | 6, 7, and the
-// pack puts them back in order.
+// Four pixels from x on, widened into one vector, pixels 0 and 1 in its low
+// half. Each four are stored before the next are read, which keeps a 32-bit
+// build's eight vector registers enough.
+MATTE_AVX2 inline void BlendFourAvx2(Pixel32* in, const Pixel32* out, const std::uint8_t* values,
+                                     const MatteWeightTable& table) {
+    const __m256i p = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+    const __m256i q = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out)));
+    const __m256i e02 = SpreadEntries(table, values[0], values[2]);
+    const __m256i e13 = SpreadEntries(table, values[1], values[3]);
+    const __m256i bytes = BlendLanesAvx2(p, q, _mm256_unpacklo_epi64(e02, e13), _mm256_unpackhi_epi64(e02, e13));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(in),
+                     _mm_packus_epi16(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1)));
+}
+
 MATTE_AVX2 inline void BlendEightAvx2(Pixel32* in, const Pixel32* out, const std::uint8_t* values,
                                       const MatteWeightTable& table) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i p = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in));
-    const __m256i q = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out));
-    const __m256i e04 = SpreadEntries(table, values[0], values[4]), e15 = SpreadEntries(table, values[1], values[5]);
-    const __m256i low = BlendLanesAvx2(_mm256_unpacklo_epi8(p, zero), _mm256_unpacklo_epi8(q, zero),
-                                       _mm256_unpacklo_epi64(e04, e15), _mm256_unpackhi_epi64(e04, e15));
-    const __m256i e26 = SpreadEntries(table, values[2], values[6]), e37 = SpreadEntries(table, values[3], values[7]);
-    const __m256i high = BlendLanesAvx2(_mm256_unpackhi_epi8(p, zero), _mm256_unpackhi_epi8(q, zero),
-                                        _mm256_unpacklo_epi64(e26, e37), _mm256_unpackhi_epi64(e26, e37));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(in), _mm256_packus_epi16(low, high));
+    BlendFourAvx2(in, out, values, table);
+    BlendFourAvx2(in + 4, out + 4, values + 4, table);
 }
 
 }  // namespace
