@@ -306,12 +306,6 @@ MATTE_AVX2 inline void BlendFourAvx2(Pixel32* in, const Pixel32* out, const std:
                      _mm_packus_epi16(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1)));
 }
 
-MATTE_AVX2 inline void BlendEightAvx2(Pixel32* in, const Pixel32* out, const std::uint8_t* values,
-                                      const MatteWeightTable& table) {
-    BlendFourAvx2(in, out, values, table);
-    BlendFourAvx2(in + 4, out + 4, values + 4, table);
-}
-
 }  // namespace
 
 bool MatteBlendRowAvx2Runs() { return CpuHasAvx2(); }
@@ -324,14 +318,9 @@ MATTE_AVX2 void MatteBlendRowAvx2(Pixel32* in, const Pixel32* out, std::int32_t 
     if (fetch.Any())
         for (; x + 16 <= columns; x += 16) {
             fetch.Lines(x);
-            BlendEightAvx2(in + x, out + x, values + x, table);
-            BlendEightAvx2(in + x + 8, out + x + 8, values + x + 8, table);
+            for (int k = 0; k < 16; k += 4) BlendFourAvx2(in + x + k, out + x + k, values + x + k, table);
         }
-    for (; x + 8 <= columns; x += 8) BlendEightAvx2(in + x, out + x, values + x, table);
-    if (x + 4 <= columns) {
-        BlendFourSse2(in + x, out + x, values + x, table);
-        x += 4;
-    }
+    for (; x + 4 <= columns; x += 4) BlendFourAvx2(in + x, out + x, values + x, table);
     for (; x < columns; ++x) in[x] = BlendScaled(in[x], out[x], table.scaled[values[x]]);
 }
 

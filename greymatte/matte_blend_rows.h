@@ -69,8 +69,8 @@ void MatteBlendRowReference(Pixel32* in, const Pixel32* out, std::int32_t column
                             const MatteWeightTable& table, const MatteNextRow& next);
 
 #if defined(__SSE2__)
-// The integer forms in 16-bit lanes: four pixels a step in SSE2, and eight in
-// AVX2 for processors that have it. A table without every integer form (weights so
+// The integer forms in 16-bit lanes, four pixels a step: in SSE2, and in AVX2
+// (all four pixels in one vector) for processors that have it. A table without every integer form (weights so
 // small that the doubles round them away) takes the reference.
 void MatteBlendRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
                        const MatteWeightTable& table, const MatteNextRow& next);
