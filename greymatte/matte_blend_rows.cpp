@@ -213,8 +213,8 @@ public:
           control_(next.controlBytes == 0 ? in_ : LineOf(next.control)),
           controlBytes_(next.controlBytes == 0 ? 0
                                                : reinterpret_cast<std::uintptr_t>(next.control) + next.controlBytes - control_),
-          any_(next.bytes != 0) {}
-    // Whether there is a next row. Its In and Out are as long as this row's.
+          any_(next.in != nullptr && next.out != nullptr) {}
+    // Whether there is a next row.
     bool Any() const { return any_; }
     // Before pixels x to x + 15.
     void Lines(std::int32_t x) const {

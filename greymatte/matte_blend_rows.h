@@ -48,13 +48,13 @@ struct MatteWeightTable {
 MatteWeightTable MakeMatteWeightTable(const float (&weights)[256]);
 
 // The bytes the next row will read, which a row fetches into the cache as it
-// goes so that they are there when that row starts: its In and Out (bytes
-// each) and its control row (none when it shares this row's values).
+// goes so that they are there when that row starts: its In and Out, as long
+// as this row's (null: no next row), and its control row (none when it shares
+// this row's values).
 struct MatteNextRow {
-    const void* in = nullptr;
-    const void* out = nullptr;
-    std::size_t bytes = 0;
-    const void* control = nullptr;
+    const Pixel32* in = nullptr;
+    const Pixel32* out = nullptr;
+    const std::uint8_t* control = nullptr;
     std::size_t controlBytes = 0;
 };
 

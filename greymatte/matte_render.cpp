@@ -238,7 +238,6 @@ std::int32_t MatteRowsWith(MatteBlendRowFn blendRow, Pixel32* inImage, const Pix
         if (y + 1 < rows) {
             next.in = inImage + offset + columns;
             next.out = outImage + offset + columns;
-            next.bytes = static_cast<std::size_t>(columns) * sizeof(Pixel32);
             if (controlRows[y + 1] != valuesRow) {
                 next.control = control.pixels + static_cast<std::size_t>(controlRows[y + 1]) * controlRowBytes;
                 next.controlBytes = controlRowBytes;

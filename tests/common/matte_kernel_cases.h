@@ -91,7 +91,6 @@ inline std::string CompareMatteBlendRow(const MatteBlendRowKernel& kernel, const
     MatteNextRow next;
     next.in = actual.data();
     next.out = out.data();
-    next.bytes = words * sizeof(Pixel32);
     next.control = values.data();
     next.controlBytes = values.size();
     MatteBlendRowReference(expected.data() + shift, out.data() + shift, columns, values.data(), table, MatteNextRow{});
