@@ -76,6 +76,92 @@ bool MatteIntegerLanes(float weight, std::uint32_t& lanes) {
     return false;
 }
 
+#if defined(__SSE2__)
+
+namespace {
+
+// The a of the checks, 1 to 255, eight a step, as doubles and as 16-bit lanes:
+// the first step takes 1 where a would be 0 (its product is whole), which
+// repeats a check of a = 1.
+struct LanesCheckSteps {
+    alignas(16) double a[256];
+    alignas(16) std::uint16_t a16[256];
+    LanesCheckSteps() {
+        for (int i = 0; i < 256; ++i) {
+            a[i] = i == 0 ? 1.0 : i;
+            a16[i] = static_cast<std::uint16_t>(i == 0 ? 1 : i);
+        }
+    }
+};
+const LanesCheckSteps kLanesCheckSteps;
+
+}  // namespace
+
+bool MatteIntegerLanesSse2(float weight, std::uint32_t& lanes) {
+    lanes = 0;
+    if (weight == 0.0f) {
+        lanes = kKeepLanes;
+        return true;
+    }
+    if (!(weight > 0.0f && weight <= 255.0f)) return false;
+    const double scaled = MatteScaledWeight(weight);
+    const std::uint32_t below = static_cast<std::uint32_t>(scaled * 65536.0);  // only read below 1
+    const __m128d scale = _mm_set1_pd(scaled);
+    const __m128d one = _mm_set1_pd(1.0);
+    // The least distance of a fraction from a whole number: fraction and
+    // 1 - fraction (exact from 0.5 up) as the reference compares them.
+    __m128d nearest = one;
+    const __m128i belowLanes = _mm_set1_epi16(static_cast<std::int16_t>(below));
+    const __m128i aboveLanes = _mm_set1_epi16(static_cast<std::int16_t>(below + 1));
+    __m128i belowGives = _mm_set1_epi16(-1), aboveGives = belowGives, fullGives = belowGives;
+    for (int a = 0; a < 256; a += 8) {
+        __m128i wholes[4];
+        for (int k = 0; k < 4; ++k) {
+            const __m128d product = _mm_mul_pd(_mm_load_pd(kLanesCheckSteps.a + a + 2 * k), scale);
+            wholes[k] = _mm_cvttpd_epi32(product);
+            const __m128d fraction = _mm_sub_pd(product, _mm_cvtepi32_pd(wholes[k]));
+            nearest = _mm_min_pd(nearest, _mm_min_pd(fraction, _mm_sub_pd(one, fraction)));
+        }
+        // F(a) in 16-bit lanes, a + 0 to a + 7; each below 2^15.
+        const __m128i floors = _mm_packs_epi32(_mm_unpacklo_epi64(wholes[0], wholes[1]),
+                                               _mm_unpacklo_epi64(wholes[2], wholes[3]));
+        const __m128i a16 = _mm_load_si128(reinterpret_cast<const __m128i*>(kLanesCheckSteps.a16 + a));
+        belowGives = _mm_and_si128(belowGives, _mm_cmpeq_epi16(_mm_mulhi_epu16(a16, belowLanes), floors));
+        aboveGives = _mm_and_si128(aboveGives, _mm_cmpeq_epi16(_mm_mulhi_epu16(a16, aboveLanes), floors));
+        fullGives = _mm_and_si128(fullGives, _mm_cmpeq_epi16(a16, floors));
+    }
+    nearest = _mm_min_sd(nearest, _mm_unpackhi_pd(nearest, nearest));
+    if (_mm_cvtsd_f64(nearest) < kWholeNumberMargin) return false;
+    if (scaled >= 1.0) {  // the full weight
+        if (_mm_movemask_epi8(fullGives) != 0xFFFF) return false;
+        lanes = kFullLanes;
+        return true;
+    }
+    if (below <= 0xFFFF && _mm_movemask_epi8(belowGives) == 0xFFFF) {
+        lanes = below;
+        return true;
+    }
+    if (below + 1 <= 0xFFFF && _mm_movemask_epi8(aboveGives) == 0xFFFF) {
+        lanes = below + 1;
+        return true;
+    }
+    return false;
+}
+
+#endif
+
+namespace {
+
+inline bool FastestMatteIntegerLanes(float weight, std::uint32_t& lanes) {
+#if defined(__SSE2__)
+    return MatteIntegerLanesSse2(weight, lanes);
+#else
+    return MatteIntegerLanes(weight, lanes);
+#endif
+}
+
+}  // namespace
+
 MatteWeightTable MakeMatteWeightTable(const float (&weights)[256]) {
     MatteWeightTable table;
     table.integer = true;
@@ -87,60 +173,105 @@ MatteWeightTable MakeMatteWeightTable(const float (&weights)[256]) {
         if (v > 0 && weights[v] == weights[v - 1])
             table.lanes[v] = table.lanes[v - 1];
         else
-            table.integer = MatteIntegerLanes(weights[v], table.lanes[v]);
+            table.integer = FastestMatteIntegerLanes(weights[v], table.lanes[v]);
+    }
+    for (int v = 0; v < 256; ++v) {
+        const std::uint32_t lanes = table.lanes[v];
+        const std::uint16_t flags = (lanes & kKeepLanes) ? 0xFF00 : (lanes & kFullLanes) ? 0x00FF : 0;
+        for (int lane = 0; lane < 4; ++lane) {
+            table.spread[v][lane] = static_cast<std::uint16_t>(lanes);
+            table.spread[v][4 + lane] = flags;
+        }
     }
     return table;
 }
 
 void MatteBlendRowReference(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
-                            const MatteWeightTable& table) {
+                            const MatteWeightTable& table, const MatteNextRow&) {
     for (std::int32_t x = 0; x < columns; ++x) in[x] = BlendScaled(in[x], out[x], table.scaled[values[x]]);
 }
 
 #if defined(__SSE2__)
 
 // The vector forms hold each pixel's four bytes in four 16-bit lanes, p from
-// In and q from Out, and each pixel's lanes word spread over its four lanes as
-// the multiplier M, the limit below which d counts as negative (0, or -256
-// for weight 0) and the full mask. The byte is p + (F xor negative): p + F, or
-// p - F - 1, at least -1, which the saturating pack writes as 0.
+// In and q from Out, and beside them the pixel's spread entry: the multiplier
+// M in four lanes and the flags in four. The flags are 0x00FF for the full
+// weight, so that a & flags is a there and 0 elsewhere, and 0xFF00 for weight
+// 0, whose high byte makes -256 the limit below which d counts as negative
+// (else 0). The byte is p + (F xor negative): p + F, or p - F - 1, at least
+// -1, which the saturating pack writes as 0.
 
 namespace {
 
-inline __m128i BlendLanesSse2(__m128i p, __m128i q, __m128i multiplier, __m128i limit, __m128i full) {
+// Fetches the next row's cache lines as a row goes: at each 16 pixels (a
+// line of In and one of Out) a line of each of its streams, so that memory
+// works on them while the row computes.
+class NextRowFetch {
+public:
+    explicit NextRowFetch(const MatteNextRow& next)
+        : in_(LineOf(next.in)), out_(LineOf(next.out)),
+          control_(next.controlBytes == 0 ? in_ : LineOf(next.control)),
+          controlBytes_(next.controlBytes == 0 ? 0
+                                               : reinterpret_cast<std::uintptr_t>(next.control) + next.controlBytes - control_),
+          any_(next.in != nullptr && next.out != nullptr) {}
+    // Whether there is a next row.
+    bool Any() const { return any_; }
+    // Before pixels x to x + 15.
+    void Lines(std::int32_t x) const {
+        const std::uintptr_t at = 4 * static_cast<std::uintptr_t>(x);
+        Fetch(in_ + at);
+        Fetch(out_ + at);
+        if (at < controlBytes_) Fetch(control_ + at);
+    }
+
+private:
+    static std::uintptr_t LineOf(const void* p) { return reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t{63}; }
+    static void Fetch(std::uintptr_t address) { __builtin_prefetch(reinterpret_cast<const void*>(address)); }
+    std::uintptr_t in_, out_, control_;
+    std::uintptr_t controlBytes_;  // from control_
+    bool any_;
+};
+
+inline __m128i BlendLanesSse2(__m128i p, __m128i q, __m128i multiplier, __m128i flags) {
     const __m128i d = _mm_sub_epi16(q, p);
     const __m128i a = _mm_max_epi16(d, _mm_sub_epi16(_mm_setzero_si128(), d));
-    const __m128i f = _mm_add_epi16(_mm_mulhi_epu16(a, multiplier), _mm_and_si128(a, full));
+    const __m128i f = _mm_add_epi16(_mm_mulhi_epu16(a, multiplier), _mm_and_si128(a, flags));
+    const __m128i limit = _mm_and_si128(flags, _mm_set1_epi16(static_cast<std::int16_t>(0xFF00)));
     return _mm_add_epi16(p, _mm_xor_si128(f, _mm_cmpgt_epi16(limit, d)));
 }
 
-// Two pixels: p and q widened, their lanes words.
-inline __m128i BlendTwoSse2(__m128i p, __m128i q, std::uint32_t first, std::uint32_t second) {
-    const __m128i words = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(first)),
-                                             _mm_cvtsi32_si128(static_cast<int>(second)));
-    const __m128i pairs = _mm_unpacklo_epi16(words, words);               // M0 M0 X0 X0 M1 M1 X1 X1
-    const __m128i flags = _mm_shuffle_epi32(pairs, _MM_SHUFFLE(3, 3, 1, 1));  // X: keep byte, full byte
-    return BlendLanesSse2(p, q, _mm_shuffle_epi32(pairs, _MM_SHUFFLE(2, 2, 0, 0)), _mm_slli_epi16(flags, 8),
-                          _mm_srai_epi16(flags, 15));
+inline __m128i SpreadEntry(const MatteWeightTable& table, std::uint8_t value) {
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(table.spread[value]));
+}
+
+// Four pixels from x on: two pixels' entries give the multipliers (low
+// halves) and the flags (high halves) of their eight lanes.
+inline void BlendFourSse2(Pixel32* in, const Pixel32* out, const std::uint8_t* values, const MatteWeightTable& table) {
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out));
+    const __m128i e0 = SpreadEntry(table, values[0]), e1 = SpreadEntry(table, values[1]);
+    const __m128i e2 = SpreadEntry(table, values[2]), e3 = SpreadEntry(table, values[3]);
+    const __m128i low = BlendLanesSse2(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero),
+                                       _mm_unpacklo_epi64(e0, e1), _mm_unpackhi_epi64(e0, e1));
+    const __m128i high = BlendLanesSse2(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero),
+                                        _mm_unpacklo_epi64(e2, e3), _mm_unpackhi_epi64(e2, e3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(in), _mm_packus_epi16(low, high));
 }
 
 }  // namespace
 
 void MatteBlendRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
-                       const MatteWeightTable& table) {
-    if (!table.integer) return MatteBlendRowReference(in, out, columns, values, table);
-    const std::uint32_t* lanes = table.lanes;
-    const __m128i zero = _mm_setzero_si128();
+                       const MatteWeightTable& table, const MatteNextRow& next) {
+    if (!table.integer) return MatteBlendRowReference(in, out, columns, values, table, next);
+    const NextRowFetch fetch(next);
     std::int32_t x = 0;
-    for (; x + 4 <= columns; x += 4) {
-        const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
-        const __m128i q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
-        const __m128i low = BlendTwoSse2(_mm_unpacklo_epi8(p, zero), _mm_unpacklo_epi8(q, zero), lanes[values[x]],
-                                         lanes[values[x + 1]]);
-        const __m128i high = BlendTwoSse2(_mm_unpackhi_epi8(p, zero), _mm_unpackhi_epi8(q, zero),
-                                          lanes[values[x + 2]], lanes[values[x + 3]]);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(in + x), _mm_packus_epi16(low, high));
-    }
+    if (fetch.Any())
+        for (; x + 16 <= columns; x += 16) {
+            fetch.Lines(x);
+            for (int k = 0; k < 16; k += 4) BlendFourSse2(in + x + k, out + x + k, values + x + k, table);
+        }
+    for (; x + 4 <= columns; x += 4) BlendFourSse2(in + x, out + x, values + x, table);
     for (; x < columns; ++x) in[x] = BlendScaled(in[x], out[x], table.scaled[values[x]]);
 }
 
@@ -148,34 +279,31 @@ namespace {
 
 #define MATTE_AVX2 __attribute__((target("avx2")))
 
-// Four pixels from in and out with their four lanes words, the first two
-// spread over the low 128-bit half and the last two over the high one, as the
-// widened bytes lie.
-MATTE_AVX2 inline __m256i BlendFourAvx2(const Pixel32* in, const Pixel32* out, __m128i fourWords) {
-    const __m256i words = _mm256_broadcastsi128_si256(fourWords);
-    const __m256i p = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
-    const __m256i q = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out)));
-    const __m256i multiplier = _mm256_shuffle_epi8(
-        words, _mm256_setr_epi8(0, 1, 0, 1, 0, 1, 0, 1, 4, 5, 4, 5, 4, 5, 4, 5, 8, 9, 8, 9, 8, 9, 8, 9, 12, 13, 12, 13,
-                                12, 13, 12, 13));
-    // Index -128 writes a zero byte.
-    const __m256i limit = _mm256_shuffle_epi8(
-        words, _mm256_setr_epi8(-128, 2, -128, 2, -128, 2, -128, 2, -128, 6, -128, 6, -128, 6, -128, 6, -128, 10, -128,
-                                10, -128, 10, -128, 10, -128, 14, -128, 14, -128, 14, -128, 14));
-    const __m256i full = _mm256_shuffle_epi8(
-        words, _mm256_setr_epi8(3, 3, 3, 3, 3, 3, 3, 3, 7, 7, 7, 7, 7, 7, 7, 7, 11, 11, 11, 11, 11, 11, 11, 11, 15, 15,
-                                15, 15, 15, 15, 15, 15));
+MATTE_AVX2 inline __m256i BlendLanesAvx2(__m256i p, __m256i q, __m256i multiplier, __m256i flags) {
     const __m256i d = _mm256_sub_epi16(q, p);
     const __m256i a = _mm256_abs_epi16(d);
-    const __m256i f = _mm256_add_epi16(_mm256_mulhi_epu16(a, multiplier), _mm256_and_si256(a, full));
+    const __m256i f = _mm256_add_epi16(_mm256_mulhi_epu16(a, multiplier), _mm256_and_si256(a, flags));
+    const __m256i limit = _mm256_and_si256(flags, _mm256_set1_epi16(static_cast<std::int16_t>(0xFF00)));
     return _mm256_add_epi16(p, _mm256_xor_si256(f, _mm256_cmpgt_epi16(limit, d)));
 }
 
-// The lanes words of pixels x to x + 3. Loaded one by one: a gather is slower
-// on some processors.
-inline __m128i FourLanesWords(const std::uint32_t* lanes, const std::uint8_t* values, std::int32_t x) {
-    return _mm_setr_epi32(static_cast<int>(lanes[values[x]]), static_cast<int>(lanes[values[x + 1]]),
-                          static_cast<int>(lanes[values[x + 2]]), static_cast<int>(lanes[values[x + 3]]));
+// The entries of two pixels, one in each 128-bit half.
+MATTE_AVX2 inline __m256i SpreadEntries(const MatteWeightTable& table, std::uint8_t low, std::uint8_t high) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(SpreadEntry(table, low)), SpreadEntry(table, high), 1);
+}
+
+// Four pixels from x on, widened into one vector, pixels 0 and 1 in its low
+// half. Each four are stored before the next are read, which keeps a 32-bit
+// build's eight vector registers enough.
+MATTE_AVX2 inline void BlendFourAvx2(Pixel32* in, const Pixel32* out, const std::uint8_t* values,
+                                     const MatteWeightTable& table) {
+    const __m256i p = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
+    const __m256i q = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out)));
+    const __m256i e02 = SpreadEntries(table, values[0], values[2]);
+    const __m256i e13 = SpreadEntries(table, values[1], values[3]);
+    const __m256i bytes = BlendLanesAvx2(p, q, _mm256_unpacklo_epi64(e02, e13), _mm256_unpackhi_epi64(e02, e13));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(in),
+                     _mm_packus_epi16(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1)));
 }
 
 }  // namespace
@@ -183,16 +311,16 @@ inline __m128i FourLanesWords(const std::uint32_t* lanes, const std::uint8_t* va
 bool MatteBlendRowAvx2Runs() { return CpuHasAvx2(); }
 
 MATTE_AVX2 void MatteBlendRowAvx2(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
-                                  const MatteWeightTable& table) {
-    if (!table.integer) return MatteBlendRowReference(in, out, columns, values, table);
-    const std::uint32_t* lanes = table.lanes;
+                                  const MatteWeightTable& table, const MatteNextRow& next) {
+    if (!table.integer) return MatteBlendRowReference(in, out, columns, values, table, next);
+    const NextRowFetch fetch(next);
     std::int32_t x = 0;
-    // Four pixels a step: eight would run out of registers in a 32-bit build.
-    for (; x + 4 <= columns; x += 4) {
-        const __m256i bytes = BlendFourAvx2(in + x, out + x, FourLanesWords(lanes, values, x));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(in + x),
-                         _mm_packus_epi16(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1)));
-    }
+    if (fetch.Any())
+        for (; x + 16 <= columns; x += 16) {
+            fetch.Lines(x);
+            for (int k = 0; k < 16; k += 4) BlendFourAvx2(in + x + k, out + x + k, values + x + k, table);
+        }
+    for (; x + 4 <= columns; x += 4) BlendFourAvx2(in + x, out + x, values + x, table);
     for (; x < columns; ++x) in[x] = BlendScaled(in[x], out[x], table.scaled[values[x]]);
 }
 

@@ -3,6 +3,7 @@
 // scalar form, kept as the reference, and vector forms. Internal to the matte
 // renderers, their tests and benchmarks.
 
+#include <cstddef>
 #include <cstdint>
 
 #include "pixel.h"
@@ -29,33 +30,53 @@ Pixel32 BlendScaled(Pixel32 in, Pixel32 out, double scaledWeight);
 // Found by checking every a from 1 to 255 against the doubles; false where no
 // such form gives the reference's bytes for every p and q.
 bool MatteIntegerLanes(float weight, std::uint32_t& lanes);
+#if defined(__SSE2__)
+// The same checks, several a at a time: the same result and lanes for every
+// float. The weight table takes this form.
+bool MatteIntegerLanesSse2(float weight, std::uint32_t& lanes);
+#endif
 
 // What a row needs of each control value's weight, formed once per frame.
 struct MatteWeightTable {
     double scaled[256];        // MatteScaledWeight of the weight, for the reference
     std::uint32_t lanes[256];  // MatteIntegerLanes of the weight
+    // The lanes word as the vector rows read it: M in four 16-bit lanes, then
+    // the flags in four, 0xFF00 for weight 0, 0x00FF for the full weight, else 0.
+    alignas(16) std::uint16_t spread[256][8];
     bool integer;              // every weight has its integer form
 };
 MatteWeightTable MakeMatteWeightTable(const float (&weights)[256]);
 
+// The bytes the next row will read, which a row fetches into the cache as it
+// goes so that they are there when that row starts: its In and Out, as long
+// as this row's (null: no next row), and its control row (none when it shares
+// this row's values).
+struct MatteNextRow {
+    const Pixel32* in = nullptr;
+    const Pixel32* out = nullptr;
+    const std::uint8_t* control = nullptr;
+    std::size_t controlBytes = 0;
+};
+
 // Blends columns pixels of a row in place over in: pixel x takes the weight of
-// values[x], its control value 0-255. The weights lie in 0 to 255.
+// values[x], its control value 0-255. The weights lie in 0 to 255. The vector
+// forms fetch next's bytes as well.
 using MatteBlendRowFn = void (*)(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
-                                 const MatteWeightTable& table);
+                                 const MatteWeightTable& table, const MatteNextRow& next);
 
 // The reference: BlendScaled pixel by pixel.
 void MatteBlendRowReference(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
-                            const MatteWeightTable& table);
+                            const MatteWeightTable& table, const MatteNextRow& next);
 
 #if defined(__SSE2__)
 // The integer forms in 16-bit lanes, four pixels a step: in SSE2, and in AVX2
 // (all four pixels in one vector) for processors that have it. A table without every integer form (weights so
 // small that the doubles round them away) takes the reference.
 void MatteBlendRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
-                       const MatteWeightTable& table);
+                       const MatteWeightTable& table, const MatteNextRow& next);
 bool MatteBlendRowAvx2Runs();
 void MatteBlendRowAvx2(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
-                       const MatteWeightTable& table);
+                       const MatteWeightTable& table, const MatteNextRow& next);
 #endif
 
 // The fastest form this build and processor run.

@@ -234,7 +234,16 @@ std::int32_t MatteRowsWith(MatteBlendRowFn blendRow, Pixel32* inImage, const Pix
                 default: ControlValuesOfRow<32>(controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
             }
         }
-        blendRow(inImage + offset, outImage + offset, columns, values.data(), table);
+        MatteNextRow next;
+        if (y + 1 < rows) {
+            next.in = inImage + offset + columns;
+            next.out = outImage + offset + columns;
+            if (controlRows[y + 1] != valuesRow) {
+                next.control = control.pixels + static_cast<std::size_t>(controlRows[y + 1]) * controlRowBytes;
+                next.controlBytes = controlRowBytes;
+            }
+        }
+        blendRow(inImage + offset, outImage + offset, columns, values.data(), table, next);
     }
     return 1;
 }

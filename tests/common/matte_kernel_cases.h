@@ -87,8 +87,14 @@ inline std::string CompareMatteBlendRow(const MatteBlendRowKernel& kernel, const
     std::vector<std::uint8_t> values(static_cast<std::size_t>(columns) + 1);
     std::uint64_t state = seed + 2;
     for (std::uint8_t& v : values) v = static_cast<std::uint8_t>(NextRandom(state));
-    MatteBlendRowReference(expected.data() + shift, out.data() + shift, columns, values.data(), table);
-    kernel.row(actual.data() + shift, out.data() + shift, columns, values.data(), table);
+    // The next row to fetch: these buffers again, which the fetches must leave alone.
+    MatteNextRow next;
+    next.in = actual.data();
+    next.out = out.data();
+    next.control = values.data();
+    next.controlBytes = values.size();
+    MatteBlendRowReference(expected.data() + shift, out.data() + shift, columns, values.data(), table, MatteNextRow{});
+    kernel.row(actual.data() + shift, out.data() + shift, columns, values.data(), table, next);
     for (std::size_t i = 0; i < words; ++i)
         if (actual[i] != expected[i]) {
             char text[200];

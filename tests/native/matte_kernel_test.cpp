@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,8 @@ std::string EveryBytePair(const MatteBlendRowKernel& kernel, const std::vector<f
                 out[q] = PackPixel(q, q, 255 - q, p);
             }
             std::vector<Pixel32> expected = in;
-            MatteBlendRowReference(expected.data(), out.data(), 256, values.data(), table);
-            kernel.row(in.data(), out.data(), 256, values.data(), table);
+            MatteBlendRowReference(expected.data(), out.data(), 256, values.data(), table, MatteNextRow{});
+            kernel.row(in.data(), out.data(), 256, values.data(), table, MatteNextRow{});
             for (int q = 0; q < 256; ++q)
                 if (in[q] != expected[q]) {
                     char text[160];
@@ -114,6 +115,59 @@ TEST(MatteKernelTest, EveryTimeOfATransitionHasIntegerLanes) {
     EXPECT_TRUE(MatteIntegerLanes(1e-7f, lanes));
     EXPECT_EQ(BlendScaled(200, 0, MatteScaledWeight(1e-7f)), 199u);
 }
+
+#if defined(__SSE2__)
+// The vector checks of a weight's integer lanes decide as the scalar ones over
+// the weights of transitions at many times and the floats where a decision is
+// close: next to whole weights, quarters, the smallest and largest, beyond 0 to
+// 255, random bit patterns. Each way a check can end is met.
+TEST(MatteKernelTest, VectorIntegerLanesChecksDecideAsTheScalarOnes) {
+    std::vector<float> weights = {0.0f, -0.0f, 1e-45f, 1e-38f, 1e-30f, 1e-7f, 255.0f, 256.0f, -1.0f,
+                                  std::nextafter(255.0f, 256.0f), HUGE_VALF, -HUGE_VALF, std::nanf("")};
+    for (const MatteWeightCase& c : MatteWeightCases()) weights.insert(weights.end(), c.weights, c.weights + 256);
+    float frame[256];
+    for (int step = 0; step <= 1000; ++step)
+        for (const std::int32_t direction : {0, 1}) {
+            FeatheredWeights(direction, static_cast<float>(step) / 1000.0f, frame);
+            weights.insert(weights.end(), frame, frame + 256);
+        }
+    for (int k = 0; k <= 255; ++k) {
+        float below = static_cast<float>(k), above = below;
+        for (int n = 0; n < 4; ++n) {
+            below = std::nextafter(below, 0.0f);
+            above = std::nextafter(above, 256.0f);
+            weights.push_back(below);
+            weights.push_back(above);
+        }
+    }
+    for (int quarter = 1; quarter < 4 * 255; ++quarter) weights.push_back(quarter / 4.0f);
+    std::uint64_t state = 0x1A7E5;
+    for (int n = 0; n < 20000; ++n) {
+        const std::uint32_t bits = static_cast<std::uint32_t>(NextRandom(state) >> 32);
+        float weight;
+        std::memcpy(&weight, &bits, 4);
+        weights.push_back(weight);
+        weights.push_back(static_cast<float>(bits >> 8) / 65793.0f);  // 0 to 255
+    }
+    // How the checks ended: out of 0 to 255, refused within it, weight 0,
+    // the full weight, the multiplier below scaled x 2^16, the one above.
+    int ends[6] = {};
+    for (const float weight : weights) {
+        std::uint32_t expected = 1, actual = 2;
+        const bool expectedForm = MatteIntegerLanes(weight, expected);
+        ASSERT_EQ(MatteIntegerLanesSse2(weight, actual), expectedForm) << "weight " << weight;
+        ASSERT_EQ(actual, expected) << "weight " << weight;
+        const double below = std::floor(MatteScaledWeight(weight) * 65536.0);
+        ++ends[!(weight >= 0.0f && weight <= 255.0f) ? 0
+               : !expectedForm                        ? 1
+               : expected == 0xFFu << 16              ? 2
+               : expected == 0xFFu << 24              ? 3
+               : expected == below                    ? 4
+                                                      : 5];
+    }
+    for (int end = 0; end < 6; ++end) EXPECT_GT(ends[end], 0) << "end " << end;
+}
+#endif
 
 TEST(MatteKernelTest, ReferenceRowFramesMatchThePixelByPixelArithmetic) {
     EXPECT_EQ(CompareMatteFrames({"Reference", MatteBlendRowReference, nullptr}), "");
