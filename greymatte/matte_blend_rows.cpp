@@ -30,15 +30,24 @@ constexpr std::uint32_t kFullLanes = 0xFFu << 24;
 // 511 is within 2^-45 of the real value.
 constexpr double kWholeNumberMargin = 0x1p-40;
 
-}  // namespace
-
-bool MatteIntegerLanes(float weight, std::uint32_t& lanes) {
+// Weight 0 keeps p, and a weight beyond 0 to 255 (or not a number) has no
+// form: true where that settles it, with the answer in has.
+bool SettledWithoutChecks(float weight, std::uint32_t& lanes, bool& has) {
     lanes = 0;
     if (weight == 0.0f) {
         lanes = kKeepLanes;
+        has = true;
         return true;
     }
-    if (!(weight > 0.0f && weight <= 255.0f)) return false;
+    has = false;
+    return !(weight > 0.0f && weight <= 255.0f);
+}
+
+}  // namespace
+
+bool MatteIntegerLanes(float weight, std::uint32_t& lanes) {
+    bool has;
+    if (SettledWithoutChecks(weight, lanes, has)) return has;
     const double scaled = MatteScaledWeight(weight);
     // F(a) as the doubles give it; -a rounds to the negated product. The
     // loops run through without leaving early, which lets them vectorise.
@@ -98,12 +107,8 @@ const LanesCheckSteps kLanesCheckSteps;
 }  // namespace
 
 bool MatteIntegerLanesSse2(float weight, std::uint32_t& lanes) {
-    lanes = 0;
-    if (weight == 0.0f) {
-        lanes = kKeepLanes;
-        return true;
-    }
-    if (!(weight > 0.0f && weight <= 255.0f)) return false;
+    bool has;
+    if (SettledWithoutChecks(weight, lanes, has)) return has;
     const double scaled = MatteScaledWeight(weight);
     const std::uint32_t below = static_cast<std::uint32_t>(scaled * 65536.0);  // only read below 1
     const __m128d scale = _mm_set1_pd(scaled);
