@@ -2,6 +2,7 @@
 
 #include "cpu_features.h"
 #include "matte_render.h"
+#include "prefetch.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -231,7 +232,7 @@ public:
 
 private:
     static std::uintptr_t LineOf(const void* p) { return reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t{63}; }
-    static void Fetch(std::uintptr_t address) { __builtin_prefetch(reinterpret_cast<const void*>(address)); }
+    static void Fetch(std::uintptr_t address) { FetchLine(reinterpret_cast<const void*>(address)); }
     std::uintptr_t in_, out_, control_;
     std::uintptr_t controlBytes_;  // from control_
     bool any_;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "cpu_features.h"
+#include "prefetch.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -254,8 +255,8 @@ inline RowAhead MakeRowAhead(const IrisRow& row, std::int64_t from, std::int64_t
 
 inline void FetchAhead(RowAhead& ahead) {
     for (int k = 0; k < kAheadLinesPerBlock && ahead.dst < ahead.dstEnd; ++k) {
-        _mm_prefetch(ahead.dst, _MM_HINT_T0);
-        _mm_prefetch(ahead.src, _MM_HINT_T0);
+        FetchLine(ahead.dst);
+        FetchLine(ahead.src);
         ahead.dst += kCacheLine;
         ahead.src += kCacheLine;
     }
@@ -335,6 +336,15 @@ namespace {
 #define IRIS_AVX2 __attribute__((target("avx2")))
 #define IRIS_AVX2_LAMBDA __attribute__((target("avx2")))
 
+// A byte shuffle that takes byte `low` of each 128-bit half into the low byte
+// of the half's first 64-bit lane and byte `high` into that of its second,
+// zeros elsewhere: one channel of two pixels per half, ready for 64-bit lanes.
+IRIS_AVX2 inline __m256i PickIntoQuads(int low, int high) {
+    const char l = static_cast<char>(low), h = static_cast<char>(high);
+    return _mm256_setr_epi8(l, -1, -1, -1, -1, -1, -1, -1, h, -1, -1, -1, -1, -1, -1, -1,  //
+                            l, -1, -1, -1, -1, -1, -1, -1, h, -1, -1, -1, -1, -1, -1, -1);
+}
+
 // BlendIrisPixel of eight pixels: each channel in two fours of double lanes,
 // pixels 0, 1, 4 and 5 in one and 2, 3, 6 and 7 in the other (the order in
 // which a byte shuffle within each half of the words reaches them), against
@@ -351,10 +361,8 @@ IRIS_AVX2 inline __m256i BlendEightAvx2(__m256i in, __m256i out, __m256d inFirst
     __m256i channels[4];
 #pragma GCC unroll 4
     for (int c = 0; c < 4; ++c) {
-        const __m256i first = _mm256_setr_epi8(c, -1, -1, -1, -1, -1, -1, -1, c + 4, -1, -1, -1, -1, -1, -1, -1,  //
-                                               c, -1, -1, -1, -1, -1, -1, -1, c + 4, -1, -1, -1, -1, -1, -1, -1);
-        const __m256i second = _mm256_add_epi8(first, _mm256_setr_epi8(8, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0,
-                                                                       8, 0, 0, 0, 0, 0, 0, 0, 8, 0, 0, 0, 0, 0, 0, 0));
+        const __m256i first = PickIntoQuads(c, c + 4);
+        const __m256i second = PickIntoQuads(c + 8, c + 12);
         const __m128i low = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(toDouble(out, first), outFirst),
                                                               _mm256_mul_pd(toDouble(in, first), inFirst)));
         const __m128i high = _mm256_cvttpd_epi32(_mm256_add_pd(_mm256_mul_pd(toDouble(out, second), outSecond),
@@ -413,10 +421,8 @@ IRIS_AVX2 inline __m256i BlendEightFixed(__m256i in, __m256i out, __m256i inEven
     __m256i channels[4];
 #pragma GCC unroll 4
     for (int c = 0; c < 4; ++c) {
-        const __m256i even = _mm256_setr_epi8(c, -1, -1, -1, -1, -1, -1, -1, c + 8, -1, -1, -1, -1, -1, -1, -1,  //
-                                              c, -1, -1, -1, -1, -1, -1, -1, c + 8, -1, -1, -1, -1, -1, -1, -1);
-        const __m256i odd = _mm256_add_epi8(even, _mm256_setr_epi8(4, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0,
-                                                                   4, 0, 0, 0, 0, 0, 0, 0, 4, 0, 0, 0, 0, 0, 0, 0));
+        const __m256i even = PickIntoQuads(c, c + 8);
+        const __m256i odd = PickIntoQuads(c + 4, c + 12);
         const __m256i sumEven = _mm256_add_epi64(_mm256_mul_epu32(_mm256_shuffle_epi8(out, even), outEven),
                                                  _mm256_mul_epu32(_mm256_shuffle_epi8(in, even), inEven));
         const __m256i sumOdd = _mm256_add_epi64(_mm256_mul_epu32(_mm256_shuffle_epi8(out, odd), outOdd),
