@@ -383,32 +383,34 @@ IRIS_AVX2 inline __m256i BlendEightAvx2(__m256i in, __m256i out, __m256d inFirst
 
 // Weights in 32-bit fixed point. The reference's sum o ow + i iw is of two
 // products exact in double, so it rounds once from the exact sum. With each
-// weight 0 or a single in [2^-9, 1), w 2^32 is a whole number below 2^32, the
+// weight a single in [2^-9, 1), w 2^32 is a whole number below 2^32, the
 // exact sum is a multiple of 2^-32 below 2^9, so exactly a double, and its
 // truncation is the high half of the integer sum o (ow 2^32) + i (iw 2^32).
 // A weight of 1, which only the rim itself or a q within 2^-25 of 1 gives,
-// takes the double lanes.
-constexpr std::int32_t kSingleBelowOne = 0x3F7FFFFF;  // the bits of the greatest single below 1
-constexpr std::int32_t kSingleLeast = 0x3B000000;     // the bits of 2^-9
+// takes the double lanes, and so does the weight of 0 beside it.
+constexpr std::uint32_t kSingleBelowOne = 0x3F7FFFFF;  // the bits of the greatest single below 1
+constexpr std::uint32_t kSingleLeast = 0x3B000000;     // the bits of 2^-9
 
-// Lanes whose single weight is 0 or in [2^-9, 1): ordered as integers, the
-// bits of these singles are those of +0 and kSingleLeast to kSingleBelowOne
-// (a negative single's bits are negative, a NaN's beyond those of 1).
+// Lanes whose single weight is in [2^-9, 1). Ordered as integers, the bits of
+// these singles are kSingleLeast to kSingleBelowOne (a negative single's bits
+// are negative, a NaN's beyond those of 1). Moved by 2^31 - kSingleLeast,
+// with wrapping, they are the least signed integers, and one compare finds them.
 IRIS_AVX2 inline __m256i FixedFits(__m256i bits) {
-    const __m256i inRange = _mm256_andnot_si256(_mm256_cmpgt_epi32(bits, _mm256_set1_epi32(kSingleBelowOne)),
-                                                _mm256_cmpgt_epi32(bits, _mm256_set1_epi32(kSingleLeast - 1)));
-    return _mm256_or_si256(inRange, _mm256_cmpeq_epi32(bits, _mm256_setzero_si256()));
+    constexpr std::uint32_t move = 0x80000000u - kSingleLeast;
+    constexpr std::uint32_t beyond = 0x80000000u + (kSingleBelowOne - kSingleLeast) + 1;
+    return _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(beyond)),
+                              _mm256_add_epi32(bits, _mm256_set1_epi32(static_cast<std::int32_t>(move))));
 }
 
 // w 2^32 of single weights that fit, from their bits: the 24-bit significand
-// shifted left by the exponent less that of 2^-9 (0 to 8 places). For +0 the
-// count comes out negative, which as an unsigned count beyond 31 gives 0.
-// Integer work only: no lane can raise a floating-point exception.
+// shifted left by the exponent less that of 2^-9 (0 to 8 places). Integer
+// work only: the lanes that do not fit, whose forms are not used, can raise
+// no floating-point exception.
 IRIS_AVX2 inline __m256i FixedWeights(__m256i bits) {
     const __m256i significand =
         _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi32(0x7FFFFF)), _mm256_set1_epi32(0x800000));
     return _mm256_sllv_epi32(significand,
-                             _mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(kSingleLeast >> 23)));
+                             _mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(static_cast<std::int32_t>(kSingleLeast >> 23))));
 }
 
 // BlendIrisPixel of eight pixels with weights that fit, pixels in order: each
@@ -448,12 +450,10 @@ IRIS_AVX2 inline void Widen(__m256 w, __m256d& first, __m256d& second) {
     second = _mm256_cvtps_pd(_mm256_extractf128_ps(halves, 1));
 }
 
-// BlendIrisPixel of eight pixels from their single weights, in order: in fixed
-// point when the weights of every lane in `edge` fit, in double lanes otherwise.
-IRIS_AVX2 inline __m256i BlendEight(__m256i in, __m256i out, const float* inWeight, const float* outWeight,
-                                    __m256i edge) {
-    const __m256i inBits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(inWeight));
-    const __m256i outBits = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(outWeight));
+// BlendIrisPixel of eight pixels from the bits of their single weights, in
+// order: in fixed point when the weights of every lane in `edge` fit, in
+// double lanes otherwise.
+IRIS_AVX2 inline __m256i BlendEight(__m256i in, __m256i out, __m256i inBits, __m256i outBits, __m256i edge) {
     if (_mm256_testc_si256(_mm256_and_si256(FixedFits(inBits), FixedFits(outBits)), edge))
         return BlendEightFixed(in, out, FixedWeights(inBits), FixedWeights(outBits));
     __m256d inFirst, inSecond, outFirst, outSecond;
@@ -462,8 +462,26 @@ IRIS_AVX2 inline __m256i BlendEight(__m256i in, __m256i out, const float* inWeig
     return BlendEightAvx2(in, out, inFirst, inSecond, outFirst, outSecond);
 }
 
-// WriteBlock in groups of eight, with BlendEight.
-IRIS_AVX2 void WriteBlockAvx2(const std::int32_t* distSq, const float* inWeight, const float* outWeight, int count,
+// The bits of eight doubles, four and four, each rounded to single precision.
+IRIS_AVX2 inline __m256i SinglesOf(__m256d low, __m256d high) {
+    return _mm256_castps_si256(
+        _mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(low)), _mm256_cvtpd_ps(high), 1));
+}
+
+// The single weights of eight pixels, in order, from their quotients: q and
+// 1 - q, as bits.
+IRIS_AVX2 inline void WeightsEight(const double* quotient, __m256i& inBits, __m256i& outBits) {
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d q0123 = _mm256_load_pd(quotient), q4567 = _mm256_load_pd(quotient + 4);
+    inBits = SinglesOf(q0123, q4567);
+    outBits = SinglesOf(_mm256_sub_pd(one, q0123), _mm256_sub_pd(one, q4567));
+}
+
+// WriteBlock in groups of eight, with BlendEight and the quotients the first
+// pass left: the weights are rounded to single precision here, not there,
+// for the first pass's roots and quotients run best with little else
+// waiting on them.
+IRIS_AVX2 void WriteBlockAvx2(const std::int32_t* distSq, const double* quotient, int count,
                               __m256i innerSq, __m256i outerSq, Pixel32* to, const Pixel32* from) {
     for (int k = 0; k < count; k += 8) {
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(distSq + k));
@@ -480,10 +498,13 @@ IRIS_AVX2 void WriteBlockAvx2(const std::int32_t* distSq, const float* inWeight,
         }
         const __m256i inWords = _mm256_loadu_si256(words);
         __m256i kept = inWords;
-        if ((notCore & ~untouched) != 0)
-            kept = _mm256_blendv_epi8(BlendEight(inWords, outWords, inWeight + k, outWeight + k,
-                                                 _mm256_andnot_si256(beyondRim, beyondCore)),
-                                      inWords, beyondRim);
+        if ((notCore & ~untouched) != 0) {
+            __m256i inBits, outBits;
+            WeightsEight(quotient + k, inBits, outBits);
+            kept = _mm256_blendv_epi8(
+                BlendEight(inWords, outWords, inBits, outBits, _mm256_andnot_si256(beyondRim, beyondCore)), inWords,
+                beyondRim);
+        }
         _mm256_storeu_si256(words, _mm256_blendv_epi8(outWords, kept, beyondCore));
     }
 }
@@ -508,15 +529,11 @@ IRIS_AVX2 inline __m256d Quotient(const EdgeScale& e, __m128i edgeSq) {
     return _mm256_div_pd(_mm256_sub_pd(_mm256_sqrt_pd(_mm256_cvtepi32_pd(edgeSq)), e.coreRadius), e.bandPx);
 }
 
-// The single-precision weights of eight pixels of the soft edge, in order.
-IRIS_AVX2 inline void WeightsEight(const EdgeScale& e, __m256i edgeSq, float* inWeight, float* outWeight) {
-    const __m256d q0123 = Quotient(e, _mm256_castsi256_si128(edgeSq));
-    const __m256d q4567 = Quotient(e, _mm256_extracti128_si256(edgeSq, 1));
-    const __m256d one = _mm256_set1_pd(1.0);
-    _mm_storeu_ps(inWeight, _mm256_cvtpd_ps(q0123));
-    _mm_storeu_ps(inWeight + 4, _mm256_cvtpd_ps(q4567));
-    _mm_storeu_ps(outWeight, _mm256_cvtpd_ps(_mm256_sub_pd(one, q0123)));
-    _mm_storeu_ps(outWeight + 4, _mm256_cvtpd_ps(_mm256_sub_pd(one, q4567)));
+// The quotients of eight pixels of the soft edge, q = (root - coreRadius) /
+// bandPx, in order.
+IRIS_AVX2 inline void QuotientsEight(const EdgeScale& e, __m256i edgeSq, double* q) {
+    _mm256_store_pd(q, Quotient(e, _mm256_castsi256_si128(edgeSq)));
+    _mm256_store_pd(q + 4, Quotient(e, _mm256_extracti128_si256(edgeSq, 1)));
 }
 
 }  // namespace
@@ -525,6 +542,25 @@ bool IrisPixelRowAvx2Runs() { return CpuHasAvx2(); }
 
 namespace {
 
+// The first pass over a group of eight pixels, whose dx are dx and dx - 4:
+// distSq of each and, for a group with a pixel in the soft edge, the
+// quotients. Lanes not set in `lanes` take a distSq beyond the rim.
+IRIS_AVX2 inline void FormGroupAvx2(const IrisPixelField& f, const IrisRow& row, __m256d dx, const double* colTerms,
+                                    const __m256i* lanes, __m256i innerSq, __m256i outerSq, const EdgeScale& edge,
+                                    std::int32_t* distSq, double* quotient) {
+    const __m128i first = DistSqFour(f, row, dx, colTerms);
+    const __m128i second = DistSqFour(f, row, _mm256_sub_pd(dx, _mm256_set1_pd(4.0)), colTerms + 4);
+    __m256i d = _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
+    if (lanes != nullptr) d = _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MAX), d, *lanes);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(distSq), d);
+    const __m256i inEdge = _mm256_andnot_si256(_mm256_cmpgt_epi32(d, outerSq), _mm256_cmpgt_epi32(d, innerSq));
+    if (_mm256_testz_si256(inEdge, inEdge)) return;
+    // A lane outside the soft edge takes outerSq, which lies in it, so
+    // that no lane takes a root or a quotient the reference would not.
+    const __m256i edgeSq = _mm256_blendv_epi8(outerSq, d, inEdge);
+    QuotientsEight(edge, edgeSq, quotient);
+}
+
 IRIS_AVX2 void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std::int64_t x, std::int64_t last,
                                Pixel32* dst, const Pixel32* src, RowAhead& ahead) {
     const __m256i innerSq = _mm256_set1_epi32(f.innerSq);
@@ -532,29 +568,31 @@ IRIS_AVX2 void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std:
     const EdgeScale edge{_mm256_set1_pd(f.coreRadius), _mm256_set1_pd(f.bandPx)};
 
     alignas(32) std::int32_t distSq[kIrisBlock];
-    alignas(32) float inWeight[kIrisBlock], outWeight[kIrisBlock];
+    alignas(32) double quotient[kIrisBlock];
 
     const double dx0 = static_cast<double>(f.centerCol - x);
     __m256d dx = _mm256_set_pd(dx0 - 3.0, dx0 - 2.0, dx0 - 1.0, dx0);
     for (int count; (count = BlockPixels<8>(x, last)) > 0; x += count) {
         FetchAhead(ahead);
         const double* const colTerms = f.colTerms + (x - f.colMin);
-        for (int k = 0; k < count; k += 8) {
-            const __m128i first = DistSqFour(f, row, dx, colTerms + k);
-            const __m128i second = DistSqFour(f, row, _mm256_sub_pd(dx, _mm256_set1_pd(4.0)), colTerms + k + 4);
-            dx = _mm256_sub_pd(dx, _mm256_set1_pd(8.0));
-            const __m256i d = _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(distSq + k), d);
-            const __m256i inEdge = _mm256_andnot_si256(_mm256_cmpgt_epi32(d, outerSq), _mm256_cmpgt_epi32(d, innerSq));
-            if (_mm256_testz_si256(inEdge, inEdge)) continue;
-            // A lane outside the soft edge takes outerSq, which lies in it, so
-            // that no lane takes a root or a quotient the reference would not.
-            const __m256i edgeSq = _mm256_blendv_epi8(outerSq, d, inEdge);
-            WeightsEight(edge, edgeSq, inWeight + k, outWeight + k);
-        }
-        WriteBlockAvx2(distSq, inWeight, outWeight, count, innerSq, outerSq, dst + x, src + x);
+        for (int k = 0; k < count; k += 8, dx = _mm256_sub_pd(dx, _mm256_set1_pd(8.0)))
+            FormGroupAvx2(f, row, dx, colTerms + k, nullptr, innerSq, outerSq, edge, distSq + k, quotient + k);
+        WriteBlockAvx2(distSq, quotient, count, innerSq, outerSq, dst + x, src + x);
     }
-    ReferencePixels(f, row, x, last - x + 1, dst, src);
+    // The last few columns, fewer than a group, are drawn as one in copies of
+    // their words and terms, the lanes beyond them held beyond the rim: so
+    // nothing outside the columns is read or written.
+    const int tail = static_cast<int>(last - x + 1);
+    if (tail <= 0) return;
+    alignas(32) double terms[8] = {};
+    alignas(32) Pixel32 in[8] = {}, out[8] = {};
+    std::copy_n(f.colTerms + (x - f.colMin), tail, terms);
+    std::copy_n(dst + x, tail, in);
+    std::copy_n(src + x, tail, out);
+    const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(tail), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    FormGroupAvx2(f, row, dx, terms, &lanes, innerSq, outerSq, edge, distSq, quotient);
+    WriteBlockAvx2(distSq, quotient, 8, innerSq, outerSq, in, out);
+    std::copy_n(in, tail, dst + x);
 }
 
 }  // namespace
@@ -565,9 +603,10 @@ void IrisPixelRowAvx2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst,
 
 IRIS_AVX2 void IrisBlendEightAvx2(const Pixel32* in, const Pixel32* out, const float* inWeight, const float* outWeight,
                                   Pixel32* blended) {
-    const __m256i words =
-        BlendEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)),
-                   _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out)), inWeight, outWeight, _mm256_set1_epi32(-1));
+    const __m256i words = BlendEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)),
+                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out)),
+                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(inWeight)),
+                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(outWeight)), _mm256_set1_epi32(-1));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(blended), words);
 }
 

@@ -209,9 +209,11 @@ void PrintTiming(const char* file, const char* what, FrameSize size, Residency r
 
 }  // namespace
 
-// An argument names the plug-ins to time: those whose file name contains it.
+// A first argument names the plug-ins to time: those whose file name contains
+// it; a second, their kernels: those whose name contains it.
 int main(int argc, char** argv) {
     const char* only = argc > 1 ? argv[1] : "";
+    const char* onlyKernel = argc > 2 ? argv[2] : "";
     const std::string dir = ProgramDirectory();
     // No callback library here: the renders run without progress reports, as
     // the kernels do in the native benchmark.
@@ -219,7 +221,7 @@ int main(int argc, char** argv) {
     std::printf("%-14s %-22s %-10s %-5s %10s %10s %7s\n", "plug-in", "kernel", "size", "cache", "frame_ms",
                 "bound_ms", "ratio");
     for (const PluginCase& c : kCases) {
-        if (std::strstr(c.file, only) == nullptr) continue;
+        if (std::strstr(c.file, only) == nullptr || std::strstr(c.what, onlyKernel) == nullptr) continue;
         PluginLibrary plugin(dir + c.file);
         if (!plugin.ok()) {
             std::fprintf(stderr, "%s\n", plugin.error().c_str());
@@ -232,9 +234,11 @@ int main(int argc, char** argv) {
         }
     }
     if (std::strstr(kMatteKernelsName, only) != nullptr)
-        for (const MatteKernelCase& c : kMatteKernels)
+        for (const MatteKernelCase& c : kMatteKernels) {
+            if (std::strstr(c.what, onlyKernel) == nullptr) continue;
             for (const FrameSize size : {kHd, kSd})
                 for (const Residency residency : {Residency::Warm, Residency::Cold})
                     PrintTiming(kMatteKernelsName, c.what, size, residency, MeasureMatteKernel(c, size, residency));
+        }
     return 0;
 }

@@ -181,7 +181,7 @@ TEST(IrisRimReachTest, EveryColumnOutsideTheReachIsBeyondTheRim) {
 }
 
 #if defined(__SSE2__)
-// The AVX2 blend's fixed point takes weights of 0 and from 2^-9 to below 1
+// The AVX2 blend's fixed point takes weights from 2^-9 to below 1
 // and leaves the rest to double lanes: weights at either side of each bound, alone
 // and beside weights of the other kind in one group of eight, against
 // BlendIrisPixel, for extreme and random channels.
