@@ -409,8 +409,9 @@ IRIS_AVX2 inline __m256i FixedFits(__m256i bits) {
 IRIS_AVX2 inline __m256i FixedWeights(__m256i bits) {
     const __m256i significand =
         _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi32(0x7FFFFF)), _mm256_set1_epi32(0x800000));
-    return _mm256_sllv_epi32(significand,
-                             _mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(static_cast<std::int32_t>(kSingleLeast >> 23))));
+    const __m256i places =
+        _mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(static_cast<std::int32_t>(kSingleLeast >> 23)));
+    return _mm256_sllv_epi32(significand, places);
 }
 
 // BlendIrisPixel of eight pixels with weights that fit, pixels in order: each
@@ -601,12 +602,16 @@ void IrisPixelRowAvx2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst,
     DrawRow<DrawColumnsAvx2>(f, row, dst, src);
 }
 
+namespace {
+
+IRIS_AVX2 inline __m256i LoadWords(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+
+}  // namespace
+
 IRIS_AVX2 void IrisBlendEightAvx2(const Pixel32* in, const Pixel32* out, const float* inWeight, const float* outWeight,
                                   Pixel32* blended) {
-    const __m256i words = BlendEight(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)),
-                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(out)),
-                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(inWeight)),
-                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(outWeight)), _mm256_set1_epi32(-1));
+    const __m256i words = BlendEight(LoadWords(in), LoadWords(out), LoadWords(inWeight), LoadWords(outWeight),
+                                     _mm256_set1_epi32(-1));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(blended), words);
 }
 
