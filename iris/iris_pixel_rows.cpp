@@ -47,6 +47,11 @@ bool DeepInCore(const IrisPixelField& f, const IrisRow& row, std::int64_t x) {
     return SmallTerms(f, row, x) && IrisDistSq(f, row, x) <= static_cast<std::int64_t>(f.innerSq) - kCoreMargin;
 }
 
+// The greater of value and bound, and bound where value is NaN, as std::fmax
+// and std::fmin give them, without the library calls of the 32-bit build.
+inline double NoLessThan(double value, double bound) { return value > bound ? value : bound; }
+inline double NoGreaterThan(double value, double bound) { return value < bound ? value : bound; }
+
 // The greatest distSq a pixel is written at: a negative soft edge can put
 // innerSq beyond outerSq, and the reference tests the core first.
 std::int64_t LastWrittenSq(const IrisPixelField& f) { return std::max(f.innerSq, f.outerSq); }
@@ -82,8 +87,8 @@ bool IrisCoreRun(const IrisPixelField& f, const IrisRow& row, std::int64_t& firs
     double below, above;
     if (f.colMin > f.colMax || !RootsBelow(f, row, static_cast<double>(f.innerSq) - kCoreMargin, below, above))
         return false;
-    const double from = std::fmax(std::ceil(below) + 1.0, f.colMin);
-    const double to = std::fmin(std::floor(above) - 1.0, f.colMax);
+    const double from = NoLessThan(std::ceil(below) + 1.0, f.colMin);
+    const double to = NoGreaterThan(std::floor(above) - 1.0, f.colMax);
     if (!(from <= to)) return false;
     first = static_cast<std::int64_t>(from);
     last = static_cast<std::int64_t>(to);
@@ -120,7 +125,7 @@ void IrisRimReach(const IrisPixelField& f, const IrisRow& row, std::int64_t& fro
     // The last column of the left stretch and the first of the right one, each
     // moved outward, by steps that double, until it proves to lie beyond the rim.
     if (below - 1.0 > f.colMin && SmallTerms(f, row, f.colMin)) {
-        std::int64_t end = static_cast<std::int64_t>(std::fmin(std::floor(below) - 1.0, f.colMax));
+        std::int64_t end = static_cast<std::int64_t>(NoGreaterThan(std::floor(below) - 1.0, f.colMax));
         for (std::int64_t step = 1; end >= f.colMin && step <= 16; end -= step, step *= 2)
             if (static_cast<double>(end) + 1.0 <= vertex && FarBeyondRim(f, row, end)) {
                 from = end + 1;
@@ -128,7 +133,7 @@ void IrisRimReach(const IrisPixelField& f, const IrisRow& row, std::int64_t& fro
             }
     }
     if (above + 1.0 < f.colMax && SmallTerms(f, row, f.colMax)) {
-        std::int64_t end = static_cast<std::int64_t>(std::fmax(std::ceil(above) + 1.0, f.colMin));
+        std::int64_t end = static_cast<std::int64_t>(NoLessThan(std::ceil(above) + 1.0, f.colMin));
         for (std::int64_t step = 1; end <= f.colMax && step <= 16; end += step, step *= 2)
             if (static_cast<double>(end) - 1.0 >= vertex && FarBeyondRim(f, row, end)) {
                 to = end - 1;
@@ -277,6 +282,11 @@ void DrawRow(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pi
         drawColumns(f, row, from, to, dst, src, ahead);
         return;
     }
+    // The core run gives up a few columns at each end, drawn as core pixels
+    // by the vector rows, so that the columns on each side of it come in
+    // whole groups of eight and no group is cut short.
+    first = std::min(from + (first - from + 7) / 8 * 8, last + 1);
+    last = std::max(to - (to - last + 7) / 8 * 8, first - 1);
     drawColumns(f, row, from, first - 1, dst, src, ahead);
     std::memcpy(dst + first, src + first, static_cast<std::size_t>(last - first + 1) * sizeof(Pixel32));
     drawColumns(f, row, last + 1, to, dst, src, ahead);
