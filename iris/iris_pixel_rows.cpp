@@ -152,11 +152,14 @@ void IrisPixelRowReference(const IrisPixelField& f, const IrisRow& row, Pixel32*
 // through the rest in blocks of up to kIrisBlock pixels, a whole number of
 // groups (four pixels in SSE2, eight in AVX2), in two passes. The first forms
 // each pixel's distSq and, for a group with a pixel in the soft edge, the
-// root, the quotient and the weights; the second writes each pixel the word
-// its test selects: Out inside the core, the blend in the soft edge, In beyond
-// the rim, without a branch per pixel. The long roots and quotients depend on
-// nothing but distSq and nothing waits on them until the second pass, so that
-// the processor can take several at once.
+// root and the quotient (and in SSE2 the weights); the second writes each
+// pixel the word its test selects: Out inside the core, the blend in the soft
+// edge, In beyond the rim, without a branch per pixel. The long roots and
+// quotients depend on nothing but distSq and nothing waits on them until the
+// second pass, so that the processor can take several at once. Columns left
+// over, fewer than a group, go through the reference in SSE2 and as one group
+// in copies of their words in AVX2; DrawRow keeps them to rows without a core
+// run.
 //
 // The reference's operations go through double lanes unchanged: IEEE
 // multiplication, addition, square root and division round the same in a lane
