@@ -171,6 +171,10 @@ namespace {
 
 constexpr int kIrisBlock = 64;
 
+// The widest group of pixels the vector rows take at a step (AVX2's); the
+// narrower ones divide it.
+constexpr int kWidestGroup = 8;
+
 // Pixels a block of the row from x to last takes: up to kIrisBlock, in whole
 // groups of `group` pixels.
 template <int group>
@@ -287,9 +291,10 @@ void DrawRow(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pi
     }
     // The core run gives up a few columns at each end, drawn as core pixels
     // by the vector rows, so that the columns on each side of it come in
-    // whole groups of eight and no group is cut short.
-    first = std::min(from + (first - from + 7) / 8 * 8, last + 1);
-    last = std::max(to - (to - last + 7) / 8 * 8, first - 1);
+    // whole groups and no group is cut short.
+    constexpr int g = kWidestGroup;
+    first = std::min(from + (first - from + g - 1) / g * g, last + 1);
+    last = std::max(to - (to - last + g - 1) / g * g, first - 1);
     drawColumns(f, row, from, first - 1, dst, src, ahead);
     std::memcpy(dst + first, src + first, static_cast<std::size_t>(last - first + 1) * sizeof(Pixel32));
     drawColumns(f, row, last + 1, to, dst, src, ahead);
@@ -558,7 +563,7 @@ namespace {
 
 // The first pass over a group of eight pixels, whose dx are dx and dx - 4:
 // distSq of each and, for a group with a pixel in the soft edge, the
-// quotients. Lanes not set in `lanes` take a distSq beyond the rim.
+// quotients. Lanes not set in `lanes` take distSq INT32_MAX.
 IRIS_AVX2 inline void FormGroupAvx2(const IrisPixelField& f, const IrisRow& row, __m256d dx, const double* colTerms,
                                     const __m256i* lanes, __m256i innerSq, __m256i outerSq, const EdgeScale& edge,
                                     std::int32_t* distSq, double* quotient) {
@@ -586,7 +591,7 @@ IRIS_AVX2 void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std:
 
     const double dx0 = static_cast<double>(f.centerCol - x);
     __m256d dx = _mm256_set_pd(dx0 - 3.0, dx0 - 2.0, dx0 - 1.0, dx0);
-    for (int count; (count = BlockPixels<8>(x, last)) > 0; x += count) {
+    for (int count; (count = BlockPixels<kWidestGroup>(x, last)) > 0; x += count) {
         FetchAhead(ahead);
         const double* const colTerms = f.colTerms + (x - f.colMin);
         for (int k = 0; k < count; k += 8, dx = _mm256_sub_pd(dx, _mm256_set1_pd(8.0)))
@@ -594,8 +599,10 @@ IRIS_AVX2 void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std:
         WriteBlockAvx2(distSq, quotient, count, innerSq, outerSq, dst + x, src + x);
     }
     // The last few columns, fewer than a group, are drawn as one in copies of
-    // their words and terms, the lanes beyond them held beyond the rim: so
-    // nothing outside the columns is read or written.
+    // their words and terms. The lanes beyond them take distSq INT32_MAX:
+    // beyond the rim (outerSq is at most 46340^2), or inside a core that a
+    // negative soft edge saturates to INT32_MAX; so they take no root or
+    // quotient, and only the columns' own words are copied back.
     const int tail = static_cast<int>(last - x + 1);
     if (tail <= 0) return;
     alignas(32) double terms[8] = {};
