@@ -399,67 +399,75 @@ IRIS_AVX2 inline __m256i BlendEightAvx2(__m256i in, __m256i out, __m256d inFirst
     return _mm256_permute4x64_epi64(pixels, _MM_SHUFFLE(3, 1, 2, 0));
 }
 
-// Weights in 32-bit fixed point. The reference's sum o ow + i iw is of two
-// products exact in double, so it rounds once from the exact sum. With each
-// weight a single in [2^-9, 1), w 2^32 is a whole number below 2^32, the
-// exact sum is a multiple of 2^-32 below 2^9, so exactly a double, and its
-// truncation is the high half of the integer sum o (ow 2^32) + i (iw 2^32).
+// Weights in 32-bit integer lanes. The reference's sum o ow + i iw is of two
+// products exact in double, so it rounds once from the exact sum. A single
+// weight w in [2^-9, 1) is sig 2^(p - 32): its 24-bit significand sig and
+// p = 0 to 8 places. The exact sum is then S 2^-32, S = o sigO 2^pO + i sigI
+// 2^pI, a multiple of 2^-32 below 2^9: exactly a double, truncated to
+// floor(S / 2^32). Each product o sig is below 2^32. When one weight is at
+// least 1/2 (p = 8), as one of q and 1 - q always is, the whole part of
+// S / 2^8 is its product plus the other's shifted right by 8 - p (only that
+// one has bits to drop), and the result is the top byte of that whole part:
+// of a 32-bit sum, which wraps as the reference's mask to 8 bits does.
 // A weight of 1, which only the rim itself or a q within 2^-25 of 1 gives,
 // takes the double lanes, and so does the weight of 0 beside it.
-constexpr std::uint32_t kSingleBelowOne = 0x3F7FFFFF;  // the bits of the greatest single below 1
-constexpr std::uint32_t kSingleLeast = 0x3B000000;     // the bits of 2^-9
+constexpr std::int32_t kHalfExponent = 126;        // the exponent field of singles in [1/2, 1)
+constexpr std::int32_t kSingleLeast = 0x3B000000;  // the bits of 2^-9
 
-// Lanes whose single weight is in [2^-9, 1). Ordered as integers, the bits of
-// these singles are kSingleLeast to kSingleBelowOne (a negative single's bits
-// are negative, a NaN's beyond those of 1). Moved by 2^31 - kSingleLeast,
-// with wrapping, they are the least signed integers, and one compare finds them.
-IRIS_AVX2 inline __m256i FixedFits(__m256i bits) {
-    constexpr std::uint32_t move = 0x80000000u - kSingleLeast;
-    constexpr std::uint32_t beyond = 0x80000000u + (kSingleBelowOne - kSingleLeast) + 1;
-    return _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<std::int32_t>(beyond)),
-                              _mm256_add_epi32(bits, _mm256_set1_epi32(static_cast<std::int32_t>(move))));
+// Lanes whose two single weights take the integer lanes: the greater in
+// [1/2, 1), the lesser at least 2^-9. Ordered as unsigned integers, the bits
+// of positive singles follow their values, and those of negative ones, which
+// have bit 31 set, come after them; so do a NaN's after 1's.
+IRIS_AVX2 inline __m256i WeightsFit(__m256i inBits, __m256i outBits) {
+    const __m256i greater = _mm256_max_epu32(inBits, outBits);
+    const __m256i lesser = _mm256_min_epu32(inBits, outBits);
+    const __m256i greaterFits = _mm256_cmpeq_epi32(_mm256_srli_epi32(greater, 23), _mm256_set1_epi32(kHalfExponent));
+    // Below the greater, the lesser is below 1 and a signed compare holds for it.
+    const __m256i lesserFits = _mm256_cmpgt_epi32(lesser, _mm256_set1_epi32(kSingleLeast - 1));
+    return _mm256_and_si256(greaterFits, lesserFits);
 }
 
-// w 2^32 of single weights that fit, from their bits: the 24-bit significand
-// shifted left by the exponent less that of 2^-9 (0 to 8 places). Integer
-// work only: the lanes that do not fit, whose forms are not used, can raise
-// no floating-point exception.
-IRIS_AVX2 inline __m256i FixedWeights(__m256i bits) {
-    const __m256i significand =
-        _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi32(0x7FFFFF)), _mm256_set1_epi32(0x800000));
-    const __m256i places =
-        _mm256_sub_epi32(_mm256_srli_epi32(bits, 23), _mm256_set1_epi32(static_cast<std::int32_t>(kSingleLeast >> 23)));
-    return _mm256_sllv_epi32(significand, places);
+// The channel at byte c of eight words, in 32-bit lanes.
+IRIS_AVX2 inline __m256i ChannelLanes(__m256i words, int c) {
+    if (c == 0) return _mm256_and_si256(words, _mm256_set1_epi32(0xFF));
+    if (c == 3) return _mm256_srli_epi32(words, 24);
+    const char b = static_cast<char>(c), z = -1;
+    return _mm256_shuffle_epi8(words, _mm256_setr_epi8(b, z, z, z, b + 4, z, z, z, b + 8, z, z, z, b + 12, z, z, z,  //
+                                                       b, z, z, z, b + 4, z, z, z, b + 8, z, z, z, b + 12, z, z, z));
 }
 
-// BlendIrisPixel of eight pixels with weights that fit, pixels in order: each
-// channel of the even pixels (0, 2, 4, 6) and of the odd ones in the low half
-// of 64-bit lanes, multiplied whole by the weights (32 by 32 bits to 64), the
-// truncated sums in the high halves.
-IRIS_AVX2 inline __m256i BlendEightFixed(__m256i in, __m256i out, __m256i inEven, __m256i outEven) {
-    const __m256i inOdd = _mm256_srli_epi64(inEven, 32);
-    const __m256i outOdd = _mm256_srli_epi64(outEven, 32);
-    __m256i channels[4];
+// The top byte of each 32-bit lane moved to byte c, zeros elsewhere.
+IRIS_AVX2 inline __m256i TopByteTo(__m256i lanes, int c) {
+    if (c == 3) return _mm256_and_si256(lanes, _mm256_set1_epi32(static_cast<std::int32_t>(0xFF000000u)));
+    alignas(32) char take[32];
+    for (int k = 0; k < 32; ++k) take[k] = (k & 3) == c ? static_cast<char>((k & 12) + 3) : -1;
+    return _mm256_shuffle_epi8(lanes, _mm256_load_si256(reinterpret_cast<const __m256i*>(take)));
+}
+
+// A fitting weight's 24-bit significand sig, and 8 - p.
+IRIS_AVX2 inline __m256i Significand(__m256i bits) {
+    return _mm256_or_si256(_mm256_and_si256(bits, _mm256_set1_epi32(0x7FFFFF)), _mm256_set1_epi32(0x800000));
+}
+
+IRIS_AVX2 inline __m256i PlacesBelowHalf(__m256i bits) {
+    return _mm256_sub_epi32(_mm256_set1_epi32(kHalfExponent), _mm256_srli_epi32(bits, 23));
+}
+
+// BlendIrisPixel of eight pixels whose weights fit (WeightsFit), pixels in
+// order, from the bits of their weights: each product o sig in a 32-bit lane,
+// shifted right by 8 - p, the two added.
+IRIS_AVX2 inline __m256i BlendEightInteger(__m256i in, __m256i out, __m256i inBits, __m256i outBits) {
+    const __m256i inSignificand = Significand(inBits), outSignificand = Significand(outBits);
+    const __m256i inShift = PlacesBelowHalf(inBits), outShift = PlacesBelowHalf(outBits);
+    __m256i words = _mm256_setzero_si256();
 #pragma GCC unroll 4
     for (int c = 0; c < 4; ++c) {
-        const __m256i even = PickIntoQuads(c, c + 8);
-        const __m256i odd = PickIntoQuads(c + 4, c + 12);
-        const __m256i sumEven = _mm256_add_epi64(_mm256_mul_epu32(_mm256_shuffle_epi8(out, even), outEven),
-                                                 _mm256_mul_epu32(_mm256_shuffle_epi8(in, even), inEven));
-        const __m256i sumOdd = _mm256_add_epi64(_mm256_mul_epu32(_mm256_shuffle_epi8(out, odd), outOdd),
-                                                _mm256_mul_epu32(_mm256_shuffle_epi8(in, odd), inOdd));
-        // Within each half: pixels 0, 2, 1 and 3 (of the four there).
-        channels[c] = _mm256_castps_si256(
-            _mm256_shuffle_ps(_mm256_castsi256_ps(sumEven), _mm256_castsi256_ps(sumOdd), _MM_SHUFFLE(3, 1, 3, 1)));
+        const __m256i sum =
+            _mm256_add_epi32(_mm256_srlv_epi32(_mm256_mullo_epi32(ChannelLanes(out, c), outSignificand), outShift),
+                             _mm256_srlv_epi32(_mm256_mullo_epi32(ChannelLanes(in, c), inSignificand), inShift));
+        words = _mm256_or_si256(words, TopByteTo(sum, c));
     }
-    // Each channel masked to 8 bits, as the reference does; then, within each
-    // half, each pixel's channels together and the pixels in order.
-    const __m256i byte = _mm256_set1_epi16(0xFF);
-    const __m256i planar =
-        _mm256_packus_epi16(_mm256_and_si256(_mm256_packus_epi32(channels[0], channels[1]), byte),
-                            _mm256_and_si256(_mm256_packus_epi32(channels[2], channels[3]), byte));
-    return _mm256_shuffle_epi8(planar, _mm256_setr_epi8(0, 4, 8, 12, 2, 6, 10, 14, 1, 5, 9, 13, 3, 7, 11, 15,  //
-                                                        0, 4, 8, 12, 2, 6, 10, 14, 1, 5, 9, 13, 3, 7, 11, 15));
+    return words;
 }
 
 // Single weights of eight pixels in order, widened in BlendEightAvx2's order.
@@ -470,11 +478,10 @@ IRIS_AVX2 inline void Widen(__m256 w, __m256d& first, __m256d& second) {
 }
 
 // BlendIrisPixel of eight pixels from the bits of their single weights, in
-// order: in fixed point when the weights of every lane in `edge` fit, in
+// order: in integer lanes when the weights of every lane in `edge` fit, in
 // double lanes otherwise.
 IRIS_AVX2 inline __m256i BlendEight(__m256i in, __m256i out, __m256i inBits, __m256i outBits, __m256i edge) {
-    if (_mm256_testc_si256(_mm256_and_si256(FixedFits(inBits), FixedFits(outBits)), edge))
-        return BlendEightFixed(in, out, FixedWeights(inBits), FixedWeights(outBits));
+    if (_mm256_testc_si256(WeightsFit(inBits, outBits), edge)) return BlendEightInteger(in, out, inBits, outBits);
     __m256d inFirst, inSecond, outFirst, outSecond;
     Widen(_mm256_castsi256_ps(inBits), inFirst, inSecond);
     Widen(_mm256_castsi256_ps(outBits), outFirst, outSecond);

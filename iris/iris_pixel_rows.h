@@ -142,8 +142,9 @@ bool IrisPixelRowAvx2Runs();
 void IrisPixelRowAvx2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src);
 
 // BlendIrisPixel of eight pixels with the given weights as the AVX2 row forms
-// it: in 32-bit fixed point when every weight is 0 or in [2^-9, 1), in double
-// lanes otherwise. For processors with AVX2.
+// it: in 32-bit integer lanes when of every pixel's two weights the greater is
+// in [1/2, 1) and the lesser at least 2^-9, in double lanes otherwise. For
+// processors with AVX2.
 void IrisBlendEightAvx2(const Pixel32* in, const Pixel32* out, const float* inWeight, const float* outWeight,
                         Pixel32* blended);
 #endif

@@ -181,10 +181,11 @@ TEST(IrisRimReachTest, EveryColumnOutsideTheReachIsBeyondTheRim) {
 }
 
 #if defined(__SSE2__)
-// The AVX2 blend's fixed point takes weights from 2^-9 to below 1
-// and leaves the rest to double lanes: weights at either side of each bound, alone
-// and beside weights of the other kind in one group of eight, against
-// BlendIrisPixel, for extreme and random channels.
+// The AVX2 blend's integer lanes take pairs of weights whose greater is from
+// 1/2 to below 1 and whose lesser is at least 2^-9, and leave the rest to double
+// lanes: weights at either side of each bound, alone and beside weights of the
+// other kind in one group of eight, against BlendIrisPixel, for extreme and
+// random channels.
 TEST(IrisBlendTest, FixedPointBoundsGiveTheReferencesWords) {
     if (!IrisPixelRowAvx2Runs()) GTEST_SKIP() << "no AVX2 on this processor";
     const float least = 0.001953125f;  // 2^-9
@@ -202,6 +203,11 @@ TEST(IrisBlendTest, FixedPointBoundsGiveTheReferencesWords) {
         {1e-9f, 1.0f},                                             // and of 0
         {below1, 5.96e-8f},                                        // just below 1, a tiny other weight
         {0.5f, 0.50000006f},                                       // weights summing above 1
+        {0.9f, 0.875f},                                            // sums beyond 255, masked to 8 bits
+        {0.5f, least},                                             // the least greater and lesser that fit
+        {0.49999997f, 0.49999997f},                                // both just below 1/2
+        {0.3f, 0.4f},
+        {0.346034199f, 0.243140832f},                              // both below 1/2: see pixels 16 to 23
         {0.2f, 0.8f},
         {0.73f, 0.27000001f},
         {-1e-6f, 1.000001f},                                       // q just below 0
@@ -217,6 +223,10 @@ TEST(IrisBlendTest, FixedPointBoundsGiveTheReferencesWords) {
         in[k] = extremes[k % 4];
         out[k] = extremes[(k / 4) % 4];
     }
+    // Channels 33 and 134 with the weights 0.346034199 and 0.243140832 sum to
+    // just above 44; products that both drop bits would lose that.
+    std::fill(in.begin() + 16, in.begin() + 24, 0x21212121u);
+    std::fill(out.begin() + 16, out.begin() + 24, 0x86868686u);
     for (std::size_t a = 0; a < kinds; ++a)
         for (std::size_t b = 0; b < kinds; ++b)
             for (std::size_t at = 0; at < in.size(); at += 8) {
