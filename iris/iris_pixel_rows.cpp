@@ -535,31 +535,37 @@ IRIS_AVX2 void WriteBlockAvx2(const std::int32_t* distSq, const double* quotient
     }
 }
 
-// distSq of the four pixels whose dx are given, held to the 32-bit range.
-IRIS_AVX2 inline __m128i DistSqFour(const IrisPixelField& f, const IrisRow& row, __m256d dx, const double* colTerms) {
+// distSq of the four pixels whose dx are given, held to the 32-bit range, as
+// doubles: truncated in double lanes, so each is exactly the integer
+// TruncToInt32 gives, and the root can be taken without a round trip
+// through integer lanes.
+IRIS_AVX2 inline __m256d DistSqFour(const IrisPixelField& f, const IrisRow& row, __m256d dx, const double* colTerms) {
     const __m256d cross = _mm256_mul_pd(
         _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(row.dy), dx), _mm256_set1_pd(f.crossScale)),
                       _mm256_set1_pd(f.sinAngle)),
         _mm256_set1_pd(f.twiceCosAngle));
     const __m256d sum = _mm256_add_pd(cross, _mm256_add_pd(_mm256_loadu_pd(colTerms), _mm256_set1_pd(row.rowTerm)));
-    return _mm256_cvttpd_epi32(
-        _mm256_min_pd(_mm256_max_pd(sum, _mm256_set1_pd(-2147483648.0)), _mm256_set1_pd(2147483647.0)));
+    return _mm256_round_pd(
+        _mm256_min_pd(_mm256_max_pd(sum, _mm256_set1_pd(-2147483648.0)), _mm256_set1_pd(2147483647.0)),
+        _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
 }
 
-// The soft edge's start and width as doubles, formed once per call.
+// The soft edge's bounds, start and width as doubles, formed once per call.
 struct EdgeScale {
-    __m256d coreRadius, bandPx;
+    __m256d innerSq, outerSq, coreRadius, bandPx;
 };
 
-IRIS_AVX2 inline __m256d Quotient(const EdgeScale& e, __m128i edgeSq) {
-    return _mm256_div_pd(_mm256_sub_pd(_mm256_sqrt_pd(_mm256_cvtepi32_pd(edgeSq)), e.coreRadius), e.bandPx);
+// Lanes of four distSq in the soft edge.
+IRIS_AVX2 inline __m256d InEdge(const EdgeScale& e, __m256d distSq) {
+    return _mm256_andnot_pd(_mm256_cmp_pd(distSq, e.outerSq, _CMP_GT_OQ), _mm256_cmp_pd(distSq, e.innerSq, _CMP_GT_OQ));
 }
 
-// The quotients of eight pixels of the soft edge, q = (root - coreRadius) /
-// bandPx, in order.
-IRIS_AVX2 inline void QuotientsEight(const EdgeScale& e, __m256i edgeSq, double* q) {
-    _mm256_store_pd(q, Quotient(e, _mm256_castsi256_si128(edgeSq)));
-    _mm256_store_pd(q + 4, Quotient(e, _mm256_extracti128_si256(edgeSq, 1)));
+// The quotients q = (root - coreRadius) / bandPx of four pixels; a lane
+// outside the soft edge takes outerSq, which lies in it, so that no lane
+// takes a root or a quotient the reference would not.
+IRIS_AVX2 inline __m256d Quotient(const EdgeScale& e, __m256d distSq, __m256d inEdge) {
+    const __m256d edgeSq = _mm256_blendv_pd(e.outerSq, distSq, inEdge);
+    return _mm256_div_pd(_mm256_sub_pd(_mm256_sqrt_pd(edgeSq), e.coreRadius), e.bandPx);
 }
 
 }  // namespace
@@ -572,26 +578,33 @@ namespace {
 // distSq of each and, for a group with a pixel in the soft edge, the
 // quotients. Lanes not set in `lanes` take distSq INT32_MAX.
 IRIS_AVX2 inline void FormGroupAvx2(const IrisPixelField& f, const IrisRow& row, __m256d dx, const double* colTerms,
-                                    const __m256i* lanes, __m256i innerSq, __m256i outerSq, const EdgeScale& edge,
-                                    std::int32_t* distSq, double* quotient) {
-    const __m128i first = DistSqFour(f, row, dx, colTerms);
-    const __m128i second = DistSqFour(f, row, _mm256_sub_pd(dx, _mm256_set1_pd(4.0)), colTerms + 4);
-    __m256i d = _mm256_inserti128_si256(_mm256_castsi128_si256(first), second, 1);
-    if (lanes != nullptr) d = _mm256_blendv_epi8(_mm256_set1_epi32(INT32_MAX), d, *lanes);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(distSq), d);
-    const __m256i inEdge = _mm256_andnot_si256(_mm256_cmpgt_epi32(d, outerSq), _mm256_cmpgt_epi32(d, innerSq));
-    if (_mm256_testz_si256(inEdge, inEdge)) return;
-    // A lane outside the soft edge takes outerSq, which lies in it, so
-    // that no lane takes a root or a quotient the reference would not.
-    const __m256i edgeSq = _mm256_blendv_epi8(outerSq, d, inEdge);
-    QuotientsEight(edge, edgeSq, quotient);
+                                    const __m256i* lanes, const EdgeScale& edge, std::int32_t* distSq,
+                                    double* quotient) {
+    __m256d first = DistSqFour(f, row, dx, colTerms);
+    __m256d second = DistSqFour(f, row, _mm256_sub_pd(dx, _mm256_set1_pd(4.0)), colTerms + 4);
+    if (lanes != nullptr) {
+        // Each 32-bit lane mask widened to 64 bits.
+        auto wide = [&](__m128i mask) IRIS_AVX2_LAMBDA { return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(mask)); };
+        const __m256d beyond = _mm256_set1_pd(2147483647.0);
+        first = _mm256_blendv_pd(beyond, first, wide(_mm256_castsi256_si128(*lanes)));
+        second = _mm256_blendv_pd(beyond, second, wide(_mm256_extracti128_si256(*lanes, 1)));
+    }
+    _mm256_store_si256(reinterpret_cast<__m256i*>(distSq),
+                       _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(first)),
+                                               _mm256_cvttpd_epi32(second), 1));
+    const __m256d firstInEdge = InEdge(edge, first), secondInEdge = InEdge(edge, second);
+    const __m256d anyInEdge = _mm256_or_pd(firstInEdge, secondInEdge);
+    if (_mm256_testz_pd(anyInEdge, anyInEdge)) return;
+    _mm256_store_pd(quotient, Quotient(edge, first, firstInEdge));
+    _mm256_store_pd(quotient + 4, Quotient(edge, second, secondInEdge));
 }
 
 IRIS_AVX2 void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std::int64_t x, std::int64_t last,
                                Pixel32* dst, const Pixel32* src, RowAhead& ahead) {
     const __m256i innerSq = _mm256_set1_epi32(f.innerSq);
     const __m256i outerSq = _mm256_set1_epi32(f.outerSq);
-    const EdgeScale edge{_mm256_set1_pd(f.coreRadius), _mm256_set1_pd(f.bandPx)};
+    const EdgeScale edge{_mm256_set1_pd(f.innerSq), _mm256_set1_pd(f.outerSq), _mm256_set1_pd(f.coreRadius),
+                         _mm256_set1_pd(f.bandPx)};
 
     alignas(32) std::int32_t distSq[kIrisBlock];
     alignas(32) double quotient[kIrisBlock];
@@ -602,7 +615,7 @@ IRIS_AVX2 void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std:
         FetchAhead(ahead);
         const double* const colTerms = f.colTerms + (x - f.colMin);
         for (int k = 0; k < count; k += 8, dx = _mm256_sub_pd(dx, _mm256_set1_pd(8.0)))
-            FormGroupAvx2(f, row, dx, colTerms + k, nullptr, innerSq, outerSq, edge, distSq + k, quotient + k);
+            FormGroupAvx2(f, row, dx, colTerms + k, nullptr, edge, distSq + k, quotient + k);
         WriteBlockAvx2(distSq, quotient, count, innerSq, outerSq, dst + x, src + x);
     }
     // The last few columns, fewer than a group, are drawn as one in copies of
@@ -618,7 +631,7 @@ IRIS_AVX2 void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std:
     std::copy_n(dst + x, tail, in);
     std::copy_n(src + x, tail, out);
     const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(tail), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    FormGroupAvx2(f, row, dx, terms, &lanes, innerSq, outerSq, edge, distSq, quotient);
+    FormGroupAvx2(f, row, dx, terms, &lanes, edge, distSq, quotient);
     WriteBlockAvx2(distSq, quotient, 8, innerSq, outerSq, in, out);
     std::copy_n(in, tail, dst + x);
 }
