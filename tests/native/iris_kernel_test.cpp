@@ -186,7 +186,7 @@ TEST(IrisRimReachTest, EveryColumnOutsideTheReachIsBeyondTheRim) {
 // lanes: weights at either side of each bound, alone and beside weights of the
 // other kind in one group of eight, against BlendIrisPixel, for extreme and
 // random channels.
-TEST(IrisBlendTest, FixedPointBoundsGiveTheReferencesWords) {
+TEST(IrisBlendTest, IntegerLaneBoundsGiveTheReferencesWords) {
     if (!IrisPixelRowAvx2Runs()) GTEST_SKIP() << "no AVX2 on this processor";
     const float least = 0.001953125f;  // 2^-9
     const float below1 = std::nextafter(1.0f, 0.0f);
