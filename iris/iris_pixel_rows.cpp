@@ -506,13 +506,24 @@ IRIS_AVX2 inline void WeightsEight(const double* quotient, __m256i& inBits, __m2
 // WriteBlock in groups of eight, with BlendEight and the quotients the first
 // pass left: the weights are rounded to single precision here, not there,
 // for the first pass's roots and quotients run best with little else
-// waiting on them.
+// waiting on them. A group wholly in the soft edge, as most are, takes the
+// blend alone, without the tests and selections of the other groups.
 IRIS_AVX2 void WriteBlockAvx2(const std::int32_t* distSq, const double* quotient, int count,
                               __m256i innerSq, __m256i outerSq, Pixel32* to, const Pixel32* from) {
     for (int k = 0; k < count; k += 8) {
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(distSq + k));
         const __m256i beyondCore = _mm256_cmpgt_epi32(d, innerSq);
         const __m256i beyondRim = _mm256_cmpgt_epi32(d, outerSq);
+        const __m256i inEdge = _mm256_andnot_si256(beyondRim, beyondCore);
+        if (_mm256_movemask_ps(_mm256_castsi256_ps(inEdge)) == 255) {
+            __m256i* const words = reinterpret_cast<__m256i*>(to + k);
+            __m256i inBits, outBits;
+            WeightsEight(quotient + k, inBits, outBits);
+            _mm256_storeu_si256(words, BlendEight(_mm256_loadu_si256(words),
+                                                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k)),
+                                                  inBits, outBits, inEdge));
+            continue;
+        }
         const int untouched = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(beyondCore, beyondRim)));
         if (untouched == 255) continue;
         __m256i* const words = reinterpret_cast<__m256i*>(to + k);
@@ -527,9 +538,7 @@ IRIS_AVX2 void WriteBlockAvx2(const std::int32_t* distSq, const double* quotient
         if ((notCore & ~untouched) != 0) {
             __m256i inBits, outBits;
             WeightsEight(quotient + k, inBits, outBits);
-            kept = _mm256_blendv_epi8(
-                BlendEight(inWords, outWords, inBits, outBits, _mm256_andnot_si256(beyondRim, beyondCore)), inWords,
-                beyondRim);
+            kept = _mm256_blendv_epi8(BlendEight(inWords, outWords, inBits, outBits, inEdge), inWords, beyondRim);
         }
         _mm256_storeu_si256(words, _mm256_blendv_epi8(outWords, kept, beyondCore));
     }
