@@ -569,12 +569,10 @@ IRIS_AVX2 inline __m256d InEdge(const EdgeScale& e, __m256d distSq) {
     return _mm256_andnot_pd(_mm256_cmp_pd(distSq, e.outerSq, _CMP_GT_OQ), _mm256_cmp_pd(distSq, e.innerSq, _CMP_GT_OQ));
 }
 
-// The quotients q = (root - coreRadius) / bandPx of four pixels; a lane
-// outside the soft edge takes outerSq, which lies in it, so that no lane
-// takes a root or a quotient the reference would not.
-IRIS_AVX2 inline __m256d Quotient(const EdgeScale& e, __m256d distSq, __m256d inEdge) {
-    const __m256d edgeSq = _mm256_blendv_pd(e.outerSq, distSq, inEdge);
-    return _mm256_div_pd(_mm256_sub_pd(_mm256_sqrt_pd(edgeSq), e.coreRadius), e.bandPx);
+// The quotients q = (root - coreRadius) / bandPx of four pixels from their
+// distSq.
+IRIS_AVX2 inline __m256d Quotient(const EdgeScale& e, __m256d distSq) {
+    return _mm256_div_pd(_mm256_sub_pd(_mm256_sqrt_pd(distSq), e.coreRadius), e.bandPx);
 }
 
 }  // namespace
@@ -604,8 +602,16 @@ IRIS_AVX2 inline void FormGroupAvx2(const IrisPixelField& f, const IrisRow& row,
     const __m256d firstInEdge = InEdge(edge, first), secondInEdge = InEdge(edge, second);
     const __m256d anyInEdge = _mm256_or_pd(firstInEdge, secondInEdge);
     if (_mm256_testz_pd(anyInEdge, anyInEdge)) return;
-    _mm256_store_pd(quotient, Quotient(edge, first, firstInEdge));
-    _mm256_store_pd(quotient + 4, Quotient(edge, second, secondInEdge));
+    // A group wholly in the soft edge, as most are, takes its roots as they
+    // are. Elsewhere a lane outside the soft edge takes outerSq, which lies in
+    // it, so that no lane takes a root or a quotient the reference would not.
+    if (_mm256_testc_pd(_mm256_and_pd(firstInEdge, secondInEdge), _mm256_castsi256_pd(_mm256_set1_epi32(-1)))) {
+        _mm256_store_pd(quotient, Quotient(edge, first));
+        _mm256_store_pd(quotient + 4, Quotient(edge, second));
+        return;
+    }
+    _mm256_store_pd(quotient, Quotient(edge, _mm256_blendv_pd(edge.outerSq, first, firstInEdge)));
+    _mm256_store_pd(quotient + 4, Quotient(edge, _mm256_blendv_pd(edge.outerSq, second, secondInEdge)));
 }
 
 IRIS_AVX2 void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std::int64_t x, std::int64_t last,
