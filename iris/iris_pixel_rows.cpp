@@ -47,8 +47,9 @@ bool DeepInCore(const IrisPixelField& f, const IrisRow& row, std::int64_t x) {
     return SmallTerms(f, row, x) && IrisDistSq(f, row, x) <= static_cast<std::int64_t>(f.innerSq) - kCoreMargin;
 }
 
-// The greater of value and bound, and bound where value is NaN, as std::fmax
-// and std::fmin give them, without the library calls of the 32-bit build.
+// The greater (NoLessThan) or the lesser (NoGreaterThan) of value and bound,
+// and bound where value is NaN, as std::fmax and std::fmin give them, without
+// the library calls of the 32-bit build.
 inline double NoLessThan(double value, double bound) { return value > bound ? value : bound; }
 inline double NoGreaterThan(double value, double bound) { return value < bound ? value : bound; }
 
@@ -488,6 +489,9 @@ IRIS_AVX2 inline __m256i BlendEight(__m256i in, __m256i out, __m256i inBits, __m
     return BlendEightAvx2(in, out, inFirst, inSecond, outFirst, outSecond);
 }
 
+// Eight 32-bit words from memory, aligned or not.
+IRIS_AVX2 inline __m256i LoadWords(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+
 // The bits of eight doubles, four and four, each rounded to single precision.
 IRIS_AVX2 inline __m256i SinglesOf(__m256d low, __m256d high) {
     return _mm256_castps_si256(
@@ -511,7 +515,7 @@ IRIS_AVX2 inline void WeightsEight(const double* quotient, __m256i& inBits, __m2
 IRIS_AVX2 void WriteBlockAvx2(const std::int32_t* distSq, const double* quotient, int count,
                               __m256i innerSq, __m256i outerSq, Pixel32* to, const Pixel32* from) {
     for (int k = 0; k < count; k += 8) {
-        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(distSq + k));
+        const __m256i d = LoadWords(distSq + k);
         const __m256i beyondCore = _mm256_cmpgt_epi32(d, innerSq);
         const __m256i beyondRim = _mm256_cmpgt_epi32(d, outerSq);
         const __m256i inEdge = _mm256_andnot_si256(beyondRim, beyondCore);
@@ -519,21 +523,19 @@ IRIS_AVX2 void WriteBlockAvx2(const std::int32_t* distSq, const double* quotient
             __m256i* const words = reinterpret_cast<__m256i*>(to + k);
             __m256i inBits, outBits;
             WeightsEight(quotient + k, inBits, outBits);
-            _mm256_storeu_si256(words, BlendEight(_mm256_loadu_si256(words),
-                                                  _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k)),
-                                                  inBits, outBits, inEdge));
+            _mm256_storeu_si256(words, BlendEight(LoadWords(words), LoadWords(from + k), inBits, outBits, inEdge));
             continue;
         }
         const int untouched = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_and_si256(beyondCore, beyondRim)));
         if (untouched == 255) continue;
         __m256i* const words = reinterpret_cast<__m256i*>(to + k);
-        const __m256i outWords = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + k));
+        const __m256i outWords = LoadWords(from + k);
         const int notCore = _mm256_movemask_ps(_mm256_castsi256_ps(beyondCore));
         if (notCore == 0) {
             _mm256_storeu_si256(words, outWords);
             continue;
         }
-        const __m256i inWords = _mm256_loadu_si256(words);
+        const __m256i inWords = LoadWords(words);
         __m256i kept = inWords;
         if ((notCore & ~untouched) != 0) {
             __m256i inBits, outBits;
@@ -656,12 +658,6 @@ IRIS_AVX2 void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std:
 void IrisPixelRowAvx2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src) {
     DrawRow<DrawColumnsAvx2>(f, row, dst, src);
 }
-
-namespace {
-
-IRIS_AVX2 inline __m256i LoadWords(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
-
-}  // namespace
 
 IRIS_AVX2 void IrisBlendEightAvx2(const Pixel32* in, const Pixel32* out, const float* inWeight, const float* outWeight,
                                   Pixel32* blended) {
