@@ -5,12 +5,18 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "suggest.h"
+
 bool ParseOptions(int argc, char** argv, int first, const std::vector<std::string>& allowed, Options& options,
                   std::string& error) {
     for (int i = first; i < argc; i += 2) {
         const std::string name = std::strncmp(argv[i], "--", 2) == 0 ? argv[i] + 2 : "";
         if (name.empty() || std::find(allowed.begin(), allowed.end(), name) == allowed.end()) {
-            error = std::string("unknown option ") + argv[i] + " for " + argv[1] + " (see preview without arguments)";
+            std::vector<std::string> known;
+            for (const std::string& option : allowed) known.push_back("--" + option);
+            const std::string hint = DidYouMean(argv[i], known);
+            error = std::string("unknown option ") + argv[i] + " for " + argv[1] +
+                    (hint.empty() ? " (see preview " + std::string(argv[1]) + " --help)" : hint);
             return false;
         }
         if (i + 1 >= argc) {

@@ -3,6 +3,7 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
 #include <io.h>
 
 #include <algorithm>
@@ -11,34 +12,27 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "contact_sheet.h"
+#include "help.h"
 #include "key_list.h"
 #include "movie.h"
 #include "output_file.h"
 #include "picture.h"
+#include "plugin_names.h"
 #include "session.h"
 #include "sources.h"
+#include "suggest.h"
 
 namespace {
 
 constexpr int kExitError = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitStopped = 130;  // as a shell reports a program ended by Ctrl-C
-
-constexpr char kUsage[] =
-    "usage: preview describe PLUGIN.tra [--icon FILE.png]\n"
-    "       preview setup PLUGIN.tra --settings FILE [--key NAME=TIME:VALUE,...]...\n"
-    "               [--source in|out] [--direction black-to-white|white-to-black]\n"
-    "               [--edge feathered|hard] [--control PICTURE]\n"
-    "       preview render PLUGIN.tra --in PICTURE --out PICTURE --output DIR\n"
-    "               [--frames N] [--interlaced top-first|bottom-first]\n"
-    "               [--settings FILE | --key ... | --source ... --direction ... --edge ... --control ...]\n"
-    "               [--size WIDTHxHEIGHT] [--fit scale|refuse] [--sheet-columns N]\n"
-    "               [--movie FILE.mp4|FILE.gif] [--fps N]\n"
-    "A PICTURE may be a numbered sequence such as shots\\in_%03d.png.\n";
 
 constexpr int kMaxFrames = 100000;
 
@@ -349,26 +343,62 @@ int Render(Session& session, const Options& options) {
     return 0;
 }
 
-}  // namespace
+// Every plug-in beside the preview host, by the name it is called by here and
+// the name it gives itself.
+int ListPlugins() {
+    const std::string folder = ProgramDirectory();
+    const std::vector<std::string> files = PluginFilesIn(folder);
+    if (files.empty()) std::printf("no plug-ins beside the preview host in %s\n", folder.c_str());
+    for (const std::string& file : files) {
+        const std::string name = file.substr(0, file.size() - 4);
+        Session session;
+        std::string error;
+        if (OpenPlugin(folder + file, session, error))
+            std::printf("%-12s %s: %s\n", name.c_str(), session.name.c_str(), session.description.c_str());
+        else
+            std::printf("%-12s (%s)\n", name.c_str(), error.c_str());
+    }
+    return 0;
+}
 
-int main(int argc, char** argv) {
-    // A damaged library must fail to load with a message, not with a system dialog.
-    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-    if (argc < 3) {
-        std::fputs(kUsage, stderr);
+int Run(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(UsageOf("").c_str(), stderr);
         return kExitUsage;
     }
     const std::string command = argv[1];
+    if (IsHelpWord(command) || command == "help") {
+        std::fputs(UsageOf(argc > 2 ? argv[2] : "").c_str(), stdout);
+        return 0;
+    }
+    const std::vector<std::string> commands = CommandNames();
+    if (std::find(commands.begin(), commands.end(), command) == commands.end()) {
+        std::fprintf(stderr, "preview: unknown command \"%s\"%s\n%s", command.c_str(),
+                     DidYouMean(command, commands).c_str(), UsageOf("").c_str());
+        return kExitUsage;
+    }
+    for (int i = 2; i < argc; ++i)
+        if (IsHelpWord(argv[i])) {
+            std::fputs(UsageOf(command).c_str(), stdout);
+            return 0;
+        }
+    if (command == "list" || (command == "describe" && argc == 2)) {
+        if (argc > 2) {
+            std::fprintf(stderr, "preview: list takes no arguments\n%s", UsageOf(command).c_str());
+            return kExitUsage;
+        }
+        return ListPlugins();
+    }
+    if (argc < 3) {
+        std::fprintf(stderr, "preview: %s needs a plug-in\n%s", command.c_str(), UsageOf(command).c_str());
+        return kExitUsage;
+    }
     std::vector<std::string> allowed;
     if (command == "describe") allowed = {"icon"};
     else if (command == "setup") allowed = {"settings", "key", "source", "direction", "edge", "control"};
-    else if (command == "render")
+    else
         allowed = {"in", "out", "output", "frames", "interlaced", "settings", "key", "source", "direction", "edge",
                    "control", "size", "fit", "sheet-columns", "movie", "fps"};
-    else {
-        std::fprintf(stderr, "preview: unknown command \"%s\"\n%s", command.c_str(), kUsage);
-        return kExitUsage;
-    }
     Options options;
     std::string error;
     if (!ParseOptions(argc, argv, 3, allowed, options, error)) {
@@ -380,9 +410,31 @@ int main(int argc, char** argv) {
         KeyList list;
         if (!ParseKeyList(text, list, error)) return Fail(error);
     }
+    std::string pluginFile;
+    if (!FindPluginFile(argv[2], ProgramDirectory(), pluginFile, error)) return Fail(error);
     Session session;
-    if (!OpenPlugin(argv[2], session, error)) return Fail(error);
+    if (!OpenPlugin(pluginFile, session, error)) return Fail(error);
     if (command == "describe") return Describe(session, options);
     if (command == "setup") return Setup(session, options);
     return Render(session, options);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // A damaged library must fail to load with a message, not with a system dialog.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+    // Under Wine the terminal is a Unix one, whose lines end in "\n" alone.
+    if (UnderWine()) {
+        _setmode(_fileno(stdout), _O_BINARY);
+        _setmode(_fileno(stderr), _O_BINARY);
+    }
+    try {
+        return Run(argc, argv);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {  // a size beyond what a container can hold
+    }
+    // The buffers are released by now; the message needs no memory of its own.
+    std::fputs("preview: out of memory: try a smaller --size or fewer --frames\n", stderr);
+    return kExitError;
 }

@@ -72,6 +72,10 @@ bool CheckSource(const Source& source, int frames, std::int32_t columns, std::in
         const std::string path = source.PathOf(k);
         std::int32_t c = 0, r = 0;
         if (!ProbePicture(path, c, r, error)) return false;
+        if (c < 1 || r < 1) {
+            error = path + " has no pixels: it is " + std::to_string(c) + "x" + std::to_string(r);
+            return false;
+        }
         if (c == columns && r == rows) continue;
         const std::string sizes = path + " is " + std::to_string(c) + "x" + std::to_string(r) + ", the frames " +
                                   std::to_string(columns) + "x" + std::to_string(rows);
@@ -93,6 +97,10 @@ bool LoadSourceFrame(Source& source, int frame, std::int32_t columns, std::int32
         return true;
     }
     if (!LoadFrame(source.PathOf(frame), picture, error)) return false;
+    if (picture.pixels.empty()) {
+        error = source.PathOf(frame) + " has no pixels";
+        return false;
+    }
     if (picture.columns != columns || picture.rows != rows) picture = ScaleFrame(picture, columns, rows);
     if (!source.sequence) source.still = picture;
     return true;

@@ -1,0 +1,51 @@
+#include "help.h"
+
+namespace {
+
+struct CommandUsage {
+    const char* command;
+    const char* usage;
+    const char* about;
+};
+
+const CommandUsage kCommands[] = {
+    {"describe", "preview describe PLUGIN [--icon FILE.png]\n",
+     "  Prints the plug-in's name, description and what its setup takes, with the\n"
+     "  defaults and units; --icon writes its 80x60 icon as a PNG.\n"},
+    {"setup",
+     "preview setup PLUGIN --settings FILE [--key NAME=TIME:VALUE,...]...\n"
+     "        [--source in|out] [--direction black-to-white|white-to-black]\n"
+     "        [--edge feathered|hard] [--control PICTURE]\n",
+     "  Runs the plug-in's setup and saves its settings block to FILE. Without\n"
+     "  options a plug-in with its own dialog shows it, starting from FILE when it\n"
+     "  exists; Cancel saves nothing.\n"},
+    {"render",
+     "preview render PLUGIN --in PICTURE --out PICTURE --output DIR\n"
+     "        [--frames N] [--interlaced top-first|bottom-first]\n"
+     "        [--settings FILE | --key ... | --source ... --direction ... --edge ... --control ...]\n"
+     "        [--size WIDTHxHEIGHT] [--fit scale|refuse] [--sheet-columns N]\n"
+     "        [--movie FILE.mp4|FILE.gif] [--fps N]\n",
+     "  Renders N frames from the In to the Out picture into DIR as PNG files and a\n"
+     "  contact sheet. A PICTURE may be a numbered sequence such as shots\\in_%03d.png.\n"},
+    {"list", "preview list\n", "  Lists the plug-ins beside the preview host, with their names and descriptions.\n"},
+};
+
+}  // namespace
+
+std::vector<std::string> CommandNames() {
+    std::vector<std::string> names;
+    for (const CommandUsage& c : kCommands) names.push_back(c.command);
+    return names;
+}
+
+bool IsHelpWord(const std::string& word) { return word == "--help" || word == "-h"; }
+
+std::string UsageOf(const std::string& command) {
+    for (const CommandUsage& c : kCommands)
+        if (command == c.command) return std::string("usage: ") + c.usage + c.about;
+    std::string all;
+    for (const CommandUsage& c : kCommands) all += (all.empty() ? "usage: " : "       ") + std::string(c.usage);
+    all += "A PLUGIN is a .tra file, or the name of one beside the preview host (iris, IRIS.tra).\n"
+           "preview COMMAND --help tells more about each command.\n";
+    return all;
+}

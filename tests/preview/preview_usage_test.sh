@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# How the preview host guides its user, through its command line under Wine:
+# help, the list of plug-ins, names as a user types them, and pictures it
+# cannot render.
+#   preview_usage_test.sh BIN_DIR SOURCE_DIR
+source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
+
+#  help -------------------------------------------------------------------------
+
+# Each line "words|whose usage|what it starts with": help asked for in every
+# way is printed on standard output, with exit code 0; "all" is the whole usage.
+while IFS='|' read -r words whose first; do
+    case_name="help: $words"
+    # shellcheck disable=SC2086 # the words are the command line
+    preview $words
+    expect_status 0
+    [ "$(head -n 1 "$work/out.txt")" = "$first" ] || fail "the help starts \"$(head -n 1 "$work/out.txt")\""
+    [ -s "$work/err.txt" ] && fail "help wrote to the error output: $(cat "$work/err.txt")"
+    for command in describe setup render list; do
+        if [ "$whose" = all ]; then
+            grep -q "preview $command" "$work/out.txt" || fail "the usage leaves out $command"
+        elif [ "$whose" != "$command" ]; then
+            grep -q "preview $command" "$work/out.txt" && fail "the help of $whose shows $command"
+        fi
+    done
+done <<EOF2
+--help|all|usage: preview describe PLUGIN [--icon FILE.png]
+-h|all|usage: preview describe PLUGIN [--icon FILE.png]
+help|all|usage: preview describe PLUGIN [--icon FILE.png]
+help render|render|usage: preview render PLUGIN --in PICTURE --out PICTURE --output DIR
+render --help|render|usage: preview render PLUGIN --in PICTURE --out PICTURE --output DIR
+render iris --in x.png -h|render|usage: preview render PLUGIN --in PICTURE --out PICTURE --output DIR
+setup -h|setup|usage: preview setup PLUGIN --settings FILE [--key NAME=TIME:VALUE,...]...
+describe --help|describe|usage: preview describe PLUGIN [--icon FILE.png]
+list --help|list|usage: preview list
+EOF2
+
+# Each line "words|exit code|what the error output says".
+while IFS='|' read -r words code message; do
+    case_name="usage error: $words"
+    # shellcheck disable=SC2086 # the words are the command line
+    preview $words
+    expect_status "$code"
+    grep -qF -- "$message" "$work/err.txt" || fail "the error output does not say \"$message\": $(cat "$work/err.txt")"
+done <<EOF2
+rendr iris|2|unknown command "rendr" (did you mean render?)
+wipe iris|2|unknown command "wipe"
+render|2|render needs a plug-in
+list iris|2|list takes no arguments
+render mixfade --frame 3|2|unknown option --frame for render (did you mean --frames?)
+render mixfade --colour red|2|(see preview render --help)
+describe irsi|1|cannot find the plug-in irsi: no such file here or beside the preview host (did you mean iris?)
+describe scater.tra|1|(did you mean scatter?)
+describe $work/irsi.tra|1|cannot find the plug-in $work/irsi.tra: no such file
+EOF2
+
+#  the plug-ins by name -----------------------------------------------------------
+
+for words in list describe; do
+    case_name="$words lists the plug-ins"
+    preview $words
+    expect_status 0
+    while IFS='|' read -r file name; do
+        grep -q "^$file  *$name: This" "$work/out.txt" || fail "no line for $file ($name): $(cat "$work/out.txt")"
+    done <<EOF2
+glowfade|Luminance Fade
+greymatte|Black To White
+iris|iris
+mixfade|Cross Fade
+scatter|scatter
+EOF2
+done
+
+# Each line "as typed|the describe name": names beside the preview host match
+# without regard to case and to the .tra ending; a path may leave the ending out.
+while IFS='|' read -r typed name; do
+    case_name="plug-in named $typed"
+    preview describe "$typed"
+    expect_status 0
+    grep -qx "name: $name" "$work/out.txt" || fail "not $name: $(cat "$work/out.txt") $(cat "$work/err.txt")"
+done <<EOF2
+iris|iris
+IRIS|iris
+Iris.TRA|iris
+scatter.tra|scatter
+$BIN/mixfade|Cross Fade
+$BIN/GreyMatte.Tra|Black To White
+EOF2
+
+case_name="the terminal's line endings"
+preview describe mixfade
+expect_status 0
+grep -q $'\r' "$work/stdout" && fail "the output ends its lines in CR LF under Wine"
+[ "$(wc -l <"$work/stdout")" -ge 3 ] || fail "the output is not lines: $(od -c "$work/stdout" | head -3)"
+
+#  pictures it cannot render --------------------------------------------------------
+
+# A PGM and a BMP without a single pixel.
+printf 'P5\n0 5\n255\n' >"$work/empty.pgm"
+{
+    printf 'BM\x36\0\0\0\0\0\0\0\x36\0\0\0'                 # file header: 54 bytes, pixels at 54
+    printf '\x28\0\0\0\0\0\0\0\1\0\0\0\1\0\x18\0'           # 40-byte header: width 0, height 1, 24 bits
+    printf '\0\0\0\0\0\0\0\0\x13\x0b\0\0\x13\x0b\0\0\0\0\0\0\0\0\0\0'
+} >"$work/empty.bmp"
+failing_renders "pictures without pixels" mixfade --frames 2 <<EOF2
+In PGM of no columns|$work/empty.pgm|--in $work/empty.pgm --out $OUT
+Out PGM of no columns|$work/empty.pgm|--in $IN --out $work/empty.pgm
+In BMP of width 0|$work/empty.bmp|--in $work/empty.bmp --out $OUT
+Out BMP of width 0|$work/empty.bmp|--in $IN --out $work/empty.bmp
+In PGM at a given size|$work/empty.pgm|--in $work/empty.pgm --out $OUT --size 64x36
+EOF2
+
+echo "preview usage tests: $failures failures"
+[ "$failures" -eq 0 ]
