@@ -5,7 +5,16 @@
 // with the very kernels of the Windows plug-ins.
 //
 // frei0r mixers are not told where they stand in a transition, so every
-// transition has a "Progress" parameter (0 to 1) that the editor key-frames.
+// transition has a "Progress" parameter (0 to 1), its first, that the editor
+// key-frames. At Progress 0 (or below, or not a number) the result is the
+// first input exactly and at Progress 1 (or above) the second input exactly,
+// whatever the other parameters say; the kernels render the times between.
+//
+// frei0r hosts hand straight (not premultiplied) RGBA. A transition that mixes
+// pixels is given both frames premultiplied by their alpha, so that a
+// transparent pixel's colour cannot leak into the mix, and its result is made
+// straight again; pixels it leaves as they were, or takes whole from the
+// second frame, come back exactly. Opaque frames go to the kernels unchanged.
 
 #include <cstdint>
 #include <memory>
@@ -16,20 +25,24 @@
 
 struct Frei0rParameter {
     const char* name;
-    int type;  // F0R_PARAM_BOOL, _DOUBLE, _POSITION or _STRING
+    int type;  // F0R_PARAM_BOOL, _DOUBLE or _STRING
     const char* explanation;
-    double defaultX;  // doubles and bools; x of a position
-    double defaultY;  // y of a position
+    double defaultValue;      // doubles and bools
     const char* defaultText;  // strings
 };
 
 // One instance's parameter values, in the transition's parameter order.
 struct Frei0rValues {
-    std::vector<double> x, y;
+    std::vector<double> number;
     std::vector<std::string> text;
     // What a transition keeps between frames of one instance (the matte's
     // decoded control image); its own to fill.
     mutable std::shared_ptr<void> cache;
+};
+
+enum class Frei0rMixing {
+    Mixes,       // blends the two pixels: rendered on premultiplied words
+    TakesWhole,  // every result pixel is one input's pixel, whole: rendered on the words as they are
 };
 
 struct Frei0rTransition {
@@ -37,12 +50,14 @@ struct Frei0rTransition {
     const char* explanation;
     int majorVersion, minorVersion;
     std::vector<Frei0rParameter> parameters;
+    Frei0rMixing mixing;
     // Renders one frame over `frame`, which holds a copy of the first input,
-    // towards `second`. Frames are RGBA8888: as 32-bit words red sits in bits
-    // 0-7 and blue in bits 16-23, the reverse of the Windows pixel word; the
-    // first row in memory is the picture's top row.
-    void (*render)(const Frei0rValues& values, Pixel32* frame, const Pixel32* second, std::int32_t width,
-                   std::int32_t height);
+    // towards `second`, at the transition time `time`, strictly between 0 and
+    // 1. Frames are RGBA8888: as 32-bit words red sits in bits 0-7 and blue in
+    // bits 16-23, the reverse of the Windows pixel word; alpha sits in bits
+    // 24-31 in both. The first row in memory is the picture's top row.
+    void (*render)(const Frei0rValues& values, float time, Pixel32* frame, const Pixel32* second,
+                   std::int32_t width, std::int32_t height);
 };
 
 extern const Frei0rTransition kTransition;
@@ -52,3 +67,9 @@ float ProgressTime(double progress);
 
 // Exchanges red and blue in every word: RGBA8888 <-> the Windows pixel word.
 void SwapRedBlue(Pixel32* pixels, std::size_t count);
+
+// A straight pixel premultiplied by its alpha, each colour rounded to nearest,
+// and back: colours divided by alpha, rounded and held to 255; alpha 0 gives 0.
+// Opaque pixels are the same in both forms.
+Pixel32 Premultiplied(Pixel32 straight);
+Pixel32 Straightened(Pixel32 premultiplied);

@@ -8,13 +8,12 @@
 
 namespace {
 
-void Render(const Frei0rValues& values, Pixel32* frame, const Pixel32* second, std::int32_t width,
+void Render(const Frei0rValues& values, float time, Pixel32* frame, const Pixel32* second, std::int32_t width,
             std::int32_t height) {
     // Brightness is the largest of red, green and blue, so the byte order needs no change.
-    const std::int32_t lumaSource = values.x[1] >= 0.5 ? 1 : 0;
-    const std::int32_t fadeDirection = values.x[2] >= 0.5 ? 1 : 0;
-    LumaFadeRows(frame, second, height, width, ProgressTime(values.x[0]), fadeDirection, lumaSource, nullptr,
-                 nullptr);
+    const std::int32_t lumaSource = values.number[1] >= 0.5 ? 1 : 0;
+    const std::int32_t fadeDirection = values.number[2] >= 0.5 ? 1 : 0;
+    LumaFadeRows(frame, second, height, width, time, fadeDirection, lumaSource, nullptr, nullptr);
 }
 
 }  // namespace
@@ -25,12 +24,17 @@ extern const Frei0rTransition kTransition = {
     "pixels first.",
     1,
     0,
-    {{"Progress", F0R_PARAM_DOUBLE, "Where the transition stands, from 0 (first input) to 1 (second input)", 0.0,
+    {{"Progress", F0R_PARAM_DOUBLE,
+      "Where the transition stands, from 0 (the first input) to 1 (the second input); each pixel blends over "
+      "half of that span, starting when its brightness says",
       0.0, nullptr},
      {"Brightness of first input", F0R_PARAM_BOOL,
-      "On: the first input's brightness sets each pixel's schedule; off: the second input's",
-      static_cast<double>(kDefaultLumaFadeSettings.lumaSource != 0), 0.0, nullptr},
-     {"Bright pixels first", F0R_PARAM_BOOL, "On: bright pixels change first; off: dark pixels first",
-      static_cast<double>(kDefaultLumaFadeSettings.fadeDirection != 0), 0.0, nullptr}},
+      "Which picture's brightness (the largest of red, green and blue) sets each pixel's schedule: on, the first "
+      "input's; off, the second input's",
+      static_cast<double>(kDefaultLumaFadeSettings.lumaSource != 0), nullptr},
+     {"Bright pixels first", F0R_PARAM_BOOL,
+      "On: the brightest pixels change first and the darkest last; off: the darkest first and the brightest last",
+      static_cast<double>(kDefaultLumaFadeSettings.fadeDirection != 0), nullptr}},
+    Frei0rMixing::Mixes,
     Render,
 };

@@ -92,14 +92,19 @@ const ControlCache& Control(const Frei0rValues& values) {
     return *cache;
 }
 
-void Render(const Frei0rValues& values, Pixel32* frame, const Pixel32* second, std::int32_t width,
+void Render(const Frei0rValues& values, float time, Pixel32* frame, const Pixel32* second, std::int32_t width,
             std::int32_t height) {
     const ControlCache& control = Control(values);
     if (!control.ok) return;
     // Every channel is blended alike, so the byte order needs no change.
-    const std::int32_t direction = values.x[2] >= 0.5 ? 1 : 0;
-    const auto renderer = values.x[3] >= 0.5 ? FeatheredMatteRows : HardMatteRows;
-    renderer(frame, second, height, width, direction, ProgressTime(values.x[0]), control.view, nullptr, nullptr);
+    const bool whiteFirst = values.number[2] >= 0.5;
+    // The Windows renderers read their direction oppositely: the feathered one
+    // changes white first when it is set, the hard-edge one black first. Here
+    // "White to black" means white first with either edge.
+    if (values.number[3] >= 0.5)
+        FeatheredMatteRows(frame, second, height, width, whiteFirst ? 1 : 0, time, control.view, nullptr, nullptr);
+    else
+        HardMatteRows(frame, second, height, width, whiteFirst ? 0 : 1, time, control.view, nullptr, nullptr);
 }
 
 }  // namespace
@@ -110,13 +115,22 @@ extern const Frei0rTransition kTransition = {
     "or a hard edge.",
     1,
     0,
-    {{"Progress", F0R_PARAM_DOUBLE, "Where the transition stands, from 0 (first input) to 1 (second input)", 0.0,
+    {{"Progress", F0R_PARAM_DOUBLE,
+      "Where the transition stands, from 0 (the first input) to 1 (the second input); the change sweeps through "
+      "the control image's brightness from one end to the other",
       0.0, nullptr},
      {"Control image", F0R_PARAM_STRING,
-      "The picture file (BMP, PNG, JPEG, GIF, TGA, PGM or PPM) whose brightness orders the change; empty: a "
-      "black-to-white gradient from left to right",
-      0.0, 0.0, ""},
-     {"White to black", F0R_PARAM_BOOL, "On: white areas change first; off: black areas first", 0.0, 0.0, nullptr},
-     {"Feathered", F0R_PARAM_BOOL, "On: a feathered edge; off: a hard edge", 1.0, 0.0, nullptr}},
+      "The picture file (BMP, PNG, JPEG, GIF, TGA, PGM or PPM), stretched over the frame, whose brightness at each "
+      "pixel decides when that pixel changes; empty: a gradient from black at the left to white at the right",
+      0.0, ""},
+     {"White to black", F0R_PARAM_BOOL,
+      "On: the pixels under the control image's white areas change first and those under its black areas last; "
+      "off: black first and white last; the same with either edge",
+      0.0, nullptr},
+     {"Feathered", F0R_PARAM_BOOL,
+      "On: a feathered edge, every pixel blending over half of the transition; off: a hard edge a few brightness "
+      "steps wide that sweeps through the brightness range",
+      1.0, nullptr}},
+    Frei0rMixing::Mixes,
     Render,
 };

@@ -3,8 +3,9 @@
 // "at start" and "at end", as "Progress" goes from 0 to 1, evaluated exactly
 // as the Windows plug-in evaluates them. Every frei0r value from 0 to 1 maps
 // onto the editor's range for that parameter; the defaults are the editor's.
-// The centre's vertical offset counts from row 0, which frei0r hosts show at
-// the top.
+// The centre is two plain numbers at each end, since hosts key-frame numbers
+// but not positions. Its vertical offset counts from row 0, which frei0r hosts
+// show at the top.
 
 #include <vector>
 
@@ -17,8 +18,7 @@
 
 namespace {
 
-// Parameter 1 + 2k holds the value at the start, 2 + 2k the value at the end,
-// of the editor's parameter k; the centre is one position per end.
+// A frei0r value, held to 0..1, in the editor's units of its parameter k.
 float EditorValue(double fraction, int k) {
     if (!(fraction > 0.0)) fraction = 0.0;
     if (fraction > 1.0) fraction = 1.0;
@@ -29,30 +29,26 @@ double Fraction(std::int32_t value, int k) {
     return static_cast<double>(value - kIrisMinimums[k]) / (kIrisMaximums[k] - kIrisMinimums[k]);
 }
 
-void Render(const Frei0rValues& values, Pixel32* frame, const Pixel32* second, std::int32_t width,
+// The frei0r parameters of the editor's parameter k: its value at start and at end.
+constexpr int kStartIndex[kIrisParamCount] = {1, 2, 5, 7, 9, 11};
+constexpr int kEndIndex[kIrisParamCount] = {3, 4, 6, 8, 10, 12};
+
+void Render(const Frei0rValues& values, float time, Pixel32* frame, const Pixel32* second, std::int32_t width,
             std::int32_t height) {
-    // values: 0 Progress; 1, 2 the centre at start and end; then radius,
-    // blend, eccentricity and angle, each at start and at end.
-    const double start[kIrisParamCount] = {values.x[1], values.y[1], values.x[3], values.x[5], values.x[7], values.x[9]};
-    const double end[kIrisParamCount] = {values.x[2], values.y[2], values.x[4], values.x[6], values.x[8], values.x[10]};
     std::vector<WrittenParameter> keys;
     for (int k = 0; k < kIrisParamCount; ++k)
-        keys.push_back({FloatKey(0, EditorValue(start[k], k)), FloatKey(1000, EditorValue(end[k], k))});
+        keys.push_back({FloatKey(0, EditorValue(values.number[kStartIndex[k]], k)),
+                        FloatKey(1000, EditorValue(values.number[kEndIndex[k]], k))});
     const std::vector<std::uint8_t> block = WriteKeyframeBlock(keys);
 
-    const float time = ProgressTime(values.x[0]);
     IrisParams even, odd;
     EvaluateIrisBlock(block.data(), block.size(), 0, FieldTimes{time, time}, even, odd);
     // The iris blends every channel alike, so the byte order needs no change.
     RenderIris(even, odd, frame, second, height, width, nullptr, nullptr);
 }
 
-Frei0rParameter Double(const char* name, const char* explanation, int k, std::int32_t editorDefault) {
-    return {name, F0R_PARAM_DOUBLE, explanation, Fraction(editorDefault, k), 0.0, nullptr};
-}
-
-Frei0rParameter Centre(const char* name, const char* explanation, std::int32_t x, std::int32_t y) {
-    return {name, F0R_PARAM_POSITION, explanation, Fraction(x, 0), Fraction(y, 1), nullptr};
+Frei0rParameter Number(const char* name, const char* explanation, int k, std::int32_t editorDefault) {
+    return {name, F0R_PARAM_DOUBLE, explanation, Fraction(editorDefault, k), nullptr};
 }
 
 }  // namespace
@@ -63,19 +59,43 @@ extern const Frei0rTransition kTransition = {
     1,
     0,
     {
-        {"Progress", F0R_PARAM_DOUBLE, "Where the transition stands, from 0 to 1", 0.0, 0.0, nullptr},
-        Centre("Center at start", "The centre's offset from the middle, 0 to 1 for -150% to 150% of the width and height",
-               kIrisStartValues[0], kIrisStartValues[1]),
-        Centre("Center at end", "The centre at Progress 1", kIrisEndValues[0], kIrisEndValues[1]),
-        Double("Radius at start", "0 to 1 for 0% to 200% of the frame's diagonal", 2, kIrisStartValues[2]),
-        Double("Radius at end", "The radius at Progress 1", 2, kIrisEndValues[2]),
-        Double("Blend at start", "The soft edge's width, 0 to 1 for 0% to 150% of the frame's diagonal", 3, kIrisStartValues[3]),
-        Double("Blend at end", "The soft edge at Progress 1", 3, kIrisEndValues[3]),
-        Double("Eccentricity at start", "0 to 1 for 0 to 100: from a circle to a flat ellipse", 4,
-               kIrisStartValues[4]),
-        Double("Eccentricity at end", "The eccentricity at Progress 1", 4, kIrisEndValues[4]),
-        Double("Angle at start", "0 to 1 for 0 to 360 degrees", 5, kIrisStartValues[5]),
-        Double("Angle at end", "The angle at Progress 1", 5, kIrisEndValues[5]),
+        {"Progress", F0R_PARAM_DOUBLE,
+         "Where the transition stands, from 0 (the first input) to 1 (the second input); every other parameter "
+         "runs from its value at start to its value at end",
+         0.0, nullptr},
+        Number("Center X at start",
+               "The iris centre's offset from the middle of the frame, across, as the transition begins: 0 to 1 for "
+               "-150% (left) to 150% (right) of the width, 0.5 the middle",
+               0, kIrisStartValues[0]),
+        Number("Center Y at start",
+               "The iris centre's offset from the middle of the frame, down, as the transition begins: 0 to 1 for "
+               "-150% (up) to 150% (down) of the height, 0.5 the middle",
+               1, kIrisStartValues[1]),
+        Number("Center X at end", "The centre's offset across as the transition ends, as at start", 0,
+               kIrisEndValues[0]),
+        Number("Center Y at end", "The centre's offset down as the transition ends, as at start", 1,
+               kIrisEndValues[1]),
+        Number("Radius at start",
+               "The iris's radius along its angle as the transition begins: 0 to 1 for 0% to 200% of the frame's "
+               "diagonal",
+               2, kIrisStartValues[2]),
+        Number("Radius at end", "The radius as the transition ends, as at start", 2, kIrisEndValues[2]),
+        Number("Blend at start",
+               "The width of the soft edge inside the rim, where the two inputs mix, as the transition begins: 0 to "
+               "1 for 0% to 150% of the frame's diagonal",
+               3, kIrisStartValues[3]),
+        Number("Blend at end", "The soft edge's width as the transition ends, as at start", 3, kIrisEndValues[3]),
+        Number("Eccentricity at start",
+               "How flat the iris is as the transition begins: 0 to 1 for 0 (a circle) to 100 (a line along its "
+               "angle)",
+               4, kIrisStartValues[4]),
+        Number("Eccentricity at end", "The eccentricity as the transition ends, as at start", 4, kIrisEndValues[4]),
+        Number("Angle at start",
+               "The direction of the iris's long axis as the transition begins: 0 to 1 for 0 to 360 degrees, turning "
+               "from rightwards towards downwards",
+               5, kIrisStartValues[5]),
+        Number("Angle at end", "The angle as the transition ends, as at start", 5, kIrisEndValues[5]),
     },
+    Frei0rMixing::Mixes,
     Render,
 };

@@ -7,10 +7,9 @@
 
 namespace {
 
-void Render(const Frei0rValues& values, Pixel32* frame, const Pixel32* second, std::int32_t width,
+void Render(const Frei0rValues& /*values*/, float time, Pixel32* frame, const Pixel32* second, std::int32_t width,
             std::int32_t height) {
     // Every channel is blended alike, so the byte order needs no change.
-    const float time = ProgressTime(values.x[0]);
     CrossFadeRender(frame, second, height, width, time, time, nullptr, nullptr);
 }
 
@@ -21,7 +20,10 @@ extern const Frei0rTransition kTransition = {
     "A smooth fade from one image to the next.",
     1,
     0,
-    {{"Progress", F0R_PARAM_DOUBLE, "Where the transition stands, from 0 (first input) to 1 (second input)",
-      0.0, 0.0, nullptr}},
+    {{"Progress", F0R_PARAM_DOUBLE,
+      "Where the transition stands, from 0 (the first input) to 1 (the second input); in between, every pixel "
+      "is that much of the way from the first input to the second",
+      0.0, nullptr}},
+    Frei0rMixing::Mixes,
     Render,
 };

@@ -22,11 +22,11 @@ std::int32_t ThresholdOf(double fraction) {
     return static_cast<std::int32_t>(std::lround(fraction * 255.0));
 }
 
-void Render(const Frei0rValues& values, Pixel32* frame, const Pixel32* second, std::int32_t width,
+void Render(const Frei0rValues& values, float time, Pixel32* frame, const Pixel32* second, std::int32_t width,
             std::int32_t height) {
-    const std::vector<std::uint8_t> keys =
-        WriteKeyframeBlock({{IntegerKey(0, ThresholdOf(values.x[1])), IntegerKey(1000, ThresholdOf(values.x[2]))}});
-    const std::int32_t threshold = FieldThreshold(keys.data(), keys.size(), ProgressTime(values.x[0]));
+    const std::vector<std::uint8_t> keys = WriteKeyframeBlock(
+        {{IntegerKey(0, ThresholdOf(values.number[1])), IntegerKey(1000, ThresholdOf(values.number[2]))}});
+    const std::int32_t threshold = FieldThreshold(keys.data(), keys.size(), time);
 
     // The pixel weight counts red three times and blue once: the kernel needs
     // the Windows byte order.
@@ -47,12 +47,17 @@ extern const Frei0rTransition kTransition = {
     "against a threshold.",
     1,
     0,
-    {{"Progress", F0R_PARAM_DOUBLE, "Where the transition stands, from 0 (first input) to 1 (second input)", 0.0,
+    {{"Progress", F0R_PARAM_DOUBLE,
+      "Where the transition stands, from 0 (the first input) to 1 (the second input); the threshold runs from its "
+      "value at start to its value at end",
       0.0, nullptr},
      {"Threshold at start", F0R_PARAM_DOUBLE,
-      "The threshold at Progress 0, 0 to 1 for 0 to 255: 1 keeps the first input, 0 takes the second", 1.0, 0.0,
-      nullptr},
-     {"Threshold at end", F0R_PARAM_DOUBLE, "The threshold at Progress 1, 0 to 1 for 0 to 255", 0.0, 0.0,
-      nullptr}},
+      "The threshold as the transition begins, 0 to 1 for 0 to 255: a pixel takes the second input where that "
+      "pixel's weight (3 red + 6 green + blue, times alpha) outweighs the first input's by the threshold; 1 keeps "
+      "every pixel of the first input, 0 takes every pixel of the second that is not black or transparent",
+      1.0, nullptr},
+     {"Threshold at end", F0R_PARAM_DOUBLE,
+      "The threshold as the transition ends, 0 to 1 for 0 to 255, weighed as at start", 0.0, nullptr}},
+    Frei0rMixing::TakesWhole,
     Render,
 };

@@ -73,12 +73,14 @@ struct ExpectedParameter {
 };
 
 // One transition: what it declares, and how its output must come about from
-// the Windows kernel, given frames in frei0r's RGBA order.
+// the Windows kernel, given opaque frames in frei0r's RGBA order, at a time
+// strictly between 0 and 1.
 struct Frei0rCase {
     const char* name;
     std::vector<ExpectedParameter> parameters;
+    bool mixes;  // blends pixels, rather than taking each whole from one input
     std::function<void(std::vector<Pixel32>& rgbaFirst, const std::vector<Pixel32>& rgbaSecond, int width,
-                       int height, double progress)>
+                       int height, float time)>
         reference;
     // Sets the parameters beyond Progress that the reference assumes; may be empty.
     std::function<void(Frei0rModule& module, f0r_instance_t instance)> configure = {};
@@ -122,24 +124,34 @@ std::vector<std::uint8_t> MatteControlBlock(ControlImageView& view) {
     return block;
 }
 
+// The Windows iris with keys from start to end in the editor's units, at time t.
+void IrisReference(const std::int32_t (&start)[kIrisParamCount], const std::int32_t (&end)[kIrisParamCount],
+                   std::vector<Pixel32>& first, const std::vector<Pixel32>& second, int width, int height, float t) {
+    std::vector<WrittenParameter> keys;
+    for (int k = 0; k < kIrisParamCount; ++k)
+        keys.push_back({FloatKey(0, static_cast<float>(start[k])), FloatKey(1000, static_cast<float>(end[k]))});
+    const std::vector<std::uint8_t> block = WriteKeyframeBlock(keys);
+    IrisParams even, odd;
+    EvaluateIrisBlock(block.data(), block.size(), 0, FieldTimes{t, t}, even, odd);
+    RenderIris(even, odd, first.data(), second.data(), height, width, nullptr, nullptr);
+}
+
 const std::vector<Frei0rCase>& Cases() {
     static const std::vector<Frei0rCase> cases = {
         {"mixfade",
          {{"Progress", F0R_PARAM_DOUBLE}},
-         [](std::vector<Pixel32>& first, const std::vector<Pixel32>& second, int width, int height,
-            double progress) {
-             const float t = progress > 1.0 ? 1.0f : progress > 0.0 ? static_cast<float>(progress) : 0.0f;
+         true,
+         [](std::vector<Pixel32>& first, const std::vector<Pixel32>& second, int width, int height, float t) {
              CrossFadeRender(first.data(), second.data(), height, width, t, t, nullptr, nullptr);
          }},
         {"scatter",
          {{"Progress", F0R_PARAM_DOUBLE},
           {"Threshold at start", F0R_PARAM_DOUBLE},
           {"Threshold at end", F0R_PARAM_DOUBLE}},
-         [](std::vector<Pixel32>& first, const std::vector<Pixel32>& second, int width, int height,
-            double progress) {
+         false,
+         [](std::vector<Pixel32>& first, const std::vector<Pixel32>& second, int width, int height, float t) {
              // The Windows plug-in with keys from 255 to 0, at the matching time.
              const std::vector<std::uint8_t> keys = WriteKeyframeBlock({{IntegerKey(0, 255), IntegerKey(1000, 0)}});
-             const float t = progress > 1.0 ? 1.0f : progress > 0.0 ? static_cast<float>(progress) : 0.0f;
              const std::int32_t threshold = FieldThreshold(keys.data(), keys.size(), t);
              std::vector<Pixel32> windowsFirst = ToWindowsOrder(first), windowsSecond = ToWindowsOrder(second);
              DissolveRows32(windowsFirst.data(), windowsSecond.data(), height, width, threshold, threshold, nullptr,
@@ -148,8 +160,10 @@ const std::vector<Frei0rCase>& Cases() {
          }},
         {"iris",
          {{"Progress", F0R_PARAM_DOUBLE},
-          {"Center at start", F0R_PARAM_POSITION},
-          {"Center at end", F0R_PARAM_POSITION},
+          {"Center X at start", F0R_PARAM_DOUBLE},
+          {"Center Y at start", F0R_PARAM_DOUBLE},
+          {"Center X at end", F0R_PARAM_DOUBLE},
+          {"Center Y at end", F0R_PARAM_DOUBLE},
           {"Radius at start", F0R_PARAM_DOUBLE},
           {"Radius at end", F0R_PARAM_DOUBLE},
           {"Blend at start", F0R_PARAM_DOUBLE},
@@ -158,27 +172,18 @@ const std::vector<Frei0rCase>& Cases() {
           {"Eccentricity at end", F0R_PARAM_DOUBLE},
           {"Angle at start", F0R_PARAM_DOUBLE},
           {"Angle at end", F0R_PARAM_DOUBLE}},
-         [](std::vector<Pixel32>& first, const std::vector<Pixel32>& second, int width, int height,
-            double progress) {
+         true,
+         [](std::vector<Pixel32>& first, const std::vector<Pixel32>& second, int width, int height, float t) {
              // The Windows plug-in with the editor's default keys, at the matching time.
-             std::vector<WrittenParameter> keys;
-             for (int k = 0; k < kIrisParamCount; ++k)
-                 keys.push_back({FloatKey(0, static_cast<float>(kIrisStartValues[k])),
-                                 FloatKey(1000, static_cast<float>(kIrisEndValues[k]))});
-             const std::vector<std::uint8_t> block = WriteKeyframeBlock(keys);
-             const float t = progress > 1.0 ? 1.0f : progress > 0.0 ? static_cast<float>(progress) : 0.0f;
-             IrisParams even, odd;
-             EvaluateIrisBlock(block.data(), block.size(), 0, FieldTimes{t, t}, even, odd);
-             RenderIris(even, odd, first.data(), second.data(), height, width, nullptr, nullptr);
+             IrisReference(kIrisStartValues, kIrisEndValues, first, second, width, height, t);
          }},
         {"glowfade",
          {{"Progress", F0R_PARAM_DOUBLE},
           {"Brightness of first input", F0R_PARAM_BOOL},
           {"Bright pixels first", F0R_PARAM_BOOL}},
-         [](std::vector<Pixel32>& first, const std::vector<Pixel32>& second, int width, int height,
-            double progress) {
+         true,
+         [](std::vector<Pixel32>& first, const std::vector<Pixel32>& second, int width, int height, float t) {
              // The Windows plug-in with its default settings: the Out image's brightness, bright first.
-             const float t = progress > 1.0 ? 1.0f : progress > 0.0 ? static_cast<float>(progress) : 0.0f;
              LumaFadeRows(first.data(), second.data(), height, width, t, 1, 0, nullptr, nullptr);
          }},
         {"greymatte",
@@ -186,12 +191,11 @@ const std::vector<Frei0rCase>& Cases() {
           {"Control image", F0R_PARAM_STRING},
           {"White to black", F0R_PARAM_BOOL},
           {"Feathered", F0R_PARAM_BOOL}},
-         [](std::vector<Pixel32>& first, const std::vector<Pixel32>& second, int width, int height,
-            double progress) {
+         true,
+         [](std::vector<Pixel32>& first, const std::vector<Pixel32>& second, int width, int height, float t) {
              // The Windows kernel with the same control picture, white first, feathered.
              ControlImageView view;
              const std::vector<std::uint8_t> block = MatteControlBlock(view);
-             const float t = progress > 1.0 ? 1.0f : progress > 0.0 ? static_cast<float>(progress) : 0.0f;
              FeatheredMatteRows(first.data(), second.data(), height, width, 1, t, view, nullptr, nullptr);
          },
          [](Frei0rModule& module, f0r_instance_t instance) {
@@ -205,12 +209,44 @@ const std::vector<Frei0rCase>& Cases() {
     return cases;
 }
 
-class Frei0rTest : public ::testing::TestWithParam<Frei0rCase> {};
+// Each test of one transition loads its shared object afresh.
+class Frei0rTest : public ::testing::TestWithParam<Frei0rCase> {
+protected:
+    void SetUp() override { ASSERT_TRUE(module.ok()) << dlerror(); }
+    static constexpr int width = 37, height = 23;
+    Frei0rModule module{GetParam().name};
+};
+
+// Random frames with every alpha, and the same made opaque.
+std::vector<Pixel32> Opaque(std::vector<Pixel32> frame) {
+    for (Pixel32& p : frame) p |= 0xFF000000u;
+    return frame;
+}
+
+// One instance of a loaded transition, set up as the case's reference assumes.
+struct Frei0rInstance {
+    Frei0rInstance(Frei0rModule& module, const Frei0rCase& c, int width, int height)
+        : module(module), handle(module.construct(width, height)) {
+        if (handle && c.configure) c.configure(module, handle);
+    }
+    ~Frei0rInstance() {
+        if (handle) module.destruct(handle);
+    }
+    void Set(int index, double value) { module.setParam(handle, &value, index); }
+    std::vector<Pixel32> Render(double progress, const std::vector<Pixel32>& first, const std::vector<Pixel32>& second) {
+        Set(0, progress);
+        std::vector<Pixel32> out(first.size() + 1, 0xDEADBEEFu);
+        module.update2(handle, 0.0, first.data(), second.data(), nullptr, out.data());
+        EXPECT_EQ(out.back(), 0xDEADBEEFu) << "wrote past the frame";
+        out.pop_back();
+        return out;
+    }
+    Frei0rModule& module;
+    f0r_instance_t handle;
+};
 
 TEST_P(Frei0rTest, DeclaresAMixerWithItsParameters) {
     const Frei0rCase& c = GetParam();
-    Frei0rModule module(c.name);
-    ASSERT_TRUE(module.ok()) << dlerror();
     EXPECT_EQ(module.init(), 1);
     f0r_plugin_info_t info{};
     module.info(&info);
@@ -226,39 +262,146 @@ TEST_P(Frei0rTest, DeclaresAMixerWithItsParameters) {
         EXPECT_STREQ(param.name, c.parameters[i].name);
         EXPECT_EQ(param.type, c.parameters[i].type);
         ASSERT_NE(param.explanation, nullptr);
+        // Every parameter says what it does, beyond repeating its name.
+        EXPECT_GT(std::string(param.explanation).size(), std::string(param.name).size() + 20) << param.name;
     }
 }
 
-TEST_P(Frei0rTest, RendersWhatTheWindowsKernelRenders) {
+TEST_P(Frei0rTest, RendersWhatTheWindowsKernelRendersOnOpaqueFrames) {
     const Frei0rCase& c = GetParam();
-    Frei0rModule module(c.name);
-    ASSERT_TRUE(module.ok()) << dlerror();
-    const int width = 37, height = 23;
-    const std::vector<Pixel32> first = RandomFrame(width * height, 21), second = RandomFrame(width * height, 22);
-    f0r_instance_t instance = module.construct(width, height);
-    ASSERT_NE(instance, nullptr);
-    if (c.configure) c.configure(module, instance);
-    for (const double progress : {0.0, 0.3, 0.5, 0.77, 1.0, -0.5, 2.0, std::nan("")}) {
-        double value = progress;
-        module.setParam(instance, &value, 0);
+    const std::vector<Pixel32> first = Opaque(RandomFrame(width * height, 21)),
+                               second = Opaque(RandomFrame(width * height, 22));
+    Frei0rInstance instance(module, c, width, height);
+    ASSERT_NE(instance.handle, nullptr);
+    for (const double progress : {0.001, 0.3, 0.5, 0.77, 0.999}) {
         double readBack = -1.0;
-        module.getParam(instance, &readBack, 0);
-        EXPECT_TRUE(readBack == progress || (std::isnan(readBack) && std::isnan(progress)));
-
-        std::vector<Pixel32> out(first.size() + 1, 0xDEADBEEFu);
-        module.update2(instance, 0.0, first.data(), second.data(), nullptr, out.data());
+        const std::vector<Pixel32> out = instance.Render(progress, first, second);
+        module.getParam(instance.handle, &readBack, 0);
+        EXPECT_EQ(readBack, progress);
         std::vector<Pixel32> expected = first;
-        c.reference(expected, second, width, height, progress);
+        c.reference(expected, second, width, height, static_cast<float>(progress));
         for (std::size_t i = 0; i < first.size(); ++i)
             ASSERT_EQ(out[i], expected[i]) << c.name << " progress " << progress << " pixel " << i;
-        EXPECT_EQ(out.back(), 0xDEADBEEFu) << "wrote past the frame";
     }
+}
+
+TEST_P(Frei0rTest, EndsExactlyOnTheFirstAndTheSecondInput) {
+    const Frei0rCase& c = GetParam();
+    // Every alpha, so that no conversion may round the ends.
+    const std::vector<Pixel32> first = RandomFrame(width * height, 31), second = RandomFrame(width * height, 32);
+    Frei0rInstance instance(module, c, width, height);
+    ASSERT_NE(instance.handle, nullptr);
+    // Parameters that would draw something at either end if they were asked.
+    for (int i = 1; i < static_cast<int>(c.parameters.size()); ++i)
+        if (c.parameters[i].type == F0R_PARAM_DOUBLE) instance.Set(i, 0.5);
+    const struct {
+        double progress;
+        bool second;
+    } ends[] = {{0.0, false}, {-0.5, false}, {std::nan(""), false}, {1.0, true}, {2.0, true}};
+    for (const auto& end : ends) {
+        const std::vector<Pixel32> out = instance.Render(end.progress, first, second);
+        EXPECT_EQ(out, end.second ? second : first) << c.name << " progress " << end.progress;
+    }
+}
+
+TEST_P(Frei0rTest, StraightAlphaKeepsATransparentPixelsColourOutOfTheMix) {
+    const Frei0rCase& c = GetParam();
+    // A transparent red first input and a half-transparent blue second, in RGBA words.
+    const std::vector<Pixel32> first(width * height, 0x000000FFu), second(width * height, 0x80FF0000u);
+    Frei0rInstance instance(module, c, width, height);
+    ASSERT_NE(instance.handle, nullptr);
+    std::size_t visible = 0;
+    for (const double progress : {0.25, 0.5, 0.75}) {
+        const std::vector<Pixel32> out = instance.Render(progress, first, second);
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            if (out[i] >> 24 == 0) continue;
+            ++visible;
+            ASSERT_EQ(out[i] & 0xFFFFFFu, 0xFF0000u) << c.name << " progress " << progress << " pixel " << i;
+        }
+    }
+    EXPECT_GT(visible, 0u) << c.name;
+}
+
+TEST(Frei0rStraightAlpha, MixfadeHalfwayFromTransparentRedToHalfBlueIsQuarterBlue) {
+    Frei0rModule module("mixfade");
+    ASSERT_TRUE(module.ok()) << dlerror();
+    f0r_instance_t instance = module.construct(1, 1);
+    double half = 0.5;
+    module.setParam(instance, &half, 0);
+    const Pixel32 transparentRed = 0x000000FFu, halfBlue = 0x80FF0000u;
+    Pixel32 out = 0;
+    module.update2(instance, 0.0, &transparentRed, &halfBlue, nullptr, &out);
+    EXPECT_EQ(out, 0x40FF0000u);  // (0, 0, 255) at alpha 64
     module.destruct(instance);
 }
 
+// Straight RGBA and premultiplied RGBA, each colour rounded to nearest.
+Pixel32 PremultipliedPixel(Pixel32 p) {
+    const double alpha = p >> 24;
+    Pixel32 result = p & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        result |= static_cast<Pixel32>(std::lround((p >> shift & 0xFF) * alpha / 255.0)) << shift;
+    return result;
+}
+
+Pixel32 StraightPixel(Pixel32 p) {
+    const double alpha = p >> 24;
+    if (alpha == 0) return 0;
+    Pixel32 result = p & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8)
+        result |= static_cast<Pixel32>(std::min(255L, std::lround((p >> shift & 0xFF) * 255.0 / alpha))) << shift;
+    return result;
+}
+
+TEST_P(Frei0rTest, MixesStraightFramesInPremultipliedForm) {
+    const Frei0rCase& c = GetParam();
+    const std::vector<Pixel32> first = RandomFrame(width * height, 41), second = RandomFrame(width * height, 42);
+    Frei0rInstance instance(module, c, width, height);
+    ASSERT_NE(instance.handle, nullptr);
+    for (const double progress : {0.3, 0.6}) {
+        const std::vector<Pixel32> out = instance.Render(progress, first, second);
+        std::vector<Pixel32> premultipliedFirst = first, premultipliedSecond = second;
+        if (c.mixes) {
+            for (Pixel32& p : premultipliedFirst) p = PremultipliedPixel(p);
+            for (Pixel32& p : premultipliedSecond) p = PremultipliedPixel(p);
+        }
+        std::vector<Pixel32> mixed = premultipliedFirst;
+        c.reference(mixed, premultipliedSecond, width, height, static_cast<float>(progress));
+        std::size_t kept = 0, taken = 0;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            // A transition that takes pixels whole renders the words as they
+            // are; one that mixes gives back a pixel it left or took whole
+            // exactly, and makes the others straight.
+            Pixel32 expected = StraightPixel(mixed[i]);
+            if (!c.mixes) {
+                expected = mixed[i];
+            } else if (mixed[i] == premultipliedFirst[i]) {
+                expected = first[i];
+                ++kept;
+            } else if (mixed[i] == premultipliedSecond[i]) {
+                expected = second[i];
+                ++taken;
+            }
+            ASSERT_EQ(out[i], expected) << c.name << " progress " << progress << " pixel " << i;
+        }
+        if (c.mixes && std::string(c.name) != "mixfade") {
+            EXPECT_GT(kept + taken, 0u) << c.name;
+        }
+    }
+}
+
+TEST_P(Frei0rTest, RendersInPlaceOverTheFirstFrame) {
+    const Frei0rCase& c = GetParam();
+    const std::vector<Pixel32> first = RandomFrame(width * height, 51), second = RandomFrame(width * height, 52);
+    Frei0rInstance instance(module, c, width, height);
+    ASSERT_NE(instance.handle, nullptr);
+    const std::vector<Pixel32> apart = instance.Render(0.6, first, second);
+    std::vector<Pixel32> inPlace = first;
+    module.update2(instance.handle, 0.0, inPlace.data(), second.data(), nullptr, inPlace.data());
+    EXPECT_EQ(inPlace, apart);
+}
+
 TEST_P(Frei0rTest, OddSizesAndOutOfRangeIndicesAreSafe) {
-    Frei0rModule module(GetParam().name);
-    ASSERT_TRUE(module.ok()) << dlerror();
     f0r_param_info_t param{"untouched", -1, nullptr};
     module.paramInfo(&param, -1);
     module.paramInfo(&param, 1000);
@@ -267,6 +410,7 @@ TEST_P(Frei0rTest, OddSizesAndOutOfRangeIndicesAreSafe) {
         f0r_instance_t instance = module.construct(width, height);
         ASSERT_NE(instance, nullptr);
         double value = 0.5;
+        module.setParam(instance, &value, 0);
         module.setParam(instance, &value, 99);
         module.setParam(instance, nullptr, 0);
         std::vector<Pixel32> first(width * height + 1, 1), second(width * height + 1, 2), out(width * height + 1, 7);
@@ -278,5 +422,67 @@ TEST_P(Frei0rTest, OddSizesAndOutOfRangeIndicesAreSafe) {
 
 INSTANTIATE_TEST_SUITE_P(Transitions, Frei0rTest, ::testing::ValuesIn(Cases()),
                          [](const ::testing::TestParamInfo<Frei0rCase>& info) { return std::string(info.param.name); });
+
+TEST(Frei0rMatte, WhiteToBlackMeansWhiteFirstWithEitherEdge) {
+    Frei0rModule module("greymatte");
+    ASSERT_TRUE(module.ok()) << dlerror();
+    // No control image: the gradient from black at the left to white at the right.
+    const int width = 64, height = 4;
+    const std::vector<Pixel32> black(width * height, 0xFF000000u), white(width * height, 0xFFFFFFFFu);
+    const struct {
+        bool feathered, whiteFirst;
+    } cases[] = {{true, true}, {true, false}, {false, true}, {false, false}};
+    for (const auto& c : cases) {
+        f0r_instance_t instance = module.construct(width, height);
+        double feathered = c.feathered, whiteFirst = c.whiteFirst, progress = 0.2;
+        module.setParam(instance, &feathered, 3);
+        module.setParam(instance, &whiteFirst, 2);
+        module.setParam(instance, &progress, 0);
+        std::vector<Pixel32> out(black.size());
+        module.update2(instance, 0.0, black.data(), white.data(), nullptr, out.data());
+        module.destruct(instance);
+        const int changedColumn = c.whiteFirst ? width - 1 : 0, keptColumn = c.whiteFirst ? 0 : width - 1;
+        for (int y = 0; y < height; ++y) {
+            EXPECT_NE(out[y * width + changedColumn], black[0]) << "feathered " << c.feathered << " white first "
+                                                                << c.whiteFirst << " row " << y;
+            EXPECT_EQ(out[y * width + keptColumn], black[0]) << "feathered " << c.feathered << " white first "
+                                                             << c.whiteFirst << " row " << y;
+        }
+    }
+}
+
+TEST(Frei0rIris, TheCentreIsFourNumbersInTheEditorsRange) {
+    Frei0rModule module("iris");
+    ASSERT_TRUE(module.ok()) << dlerror();
+    const int width = 48, height = 30;
+    const std::vector<Pixel32> first = Opaque(RandomFrame(width * height, 61)),
+                               second = Opaque(RandomFrame(width * height, 62));
+    // Centre X and Y at start and at end, as frei0r values and in the editor's percent.
+    const struct {
+        double x0, y0, x1, y1;
+        std::int32_t editorX0, editorY0, editorX1, editorY1;
+    } centres[] = {{0.5, 0.5, 0.5, 0.5, 0, 0, 0, 0},
+                   {0.0, 1.0, 0.25, 0.75, -150, 150, -75, 75},
+                   {0.6, 0.4, 1.0, 0.0, 30, -30, 150, -150}};
+    for (const auto& c : centres) {
+        f0r_instance_t instance = module.construct(width, height);
+        const double values[] = {c.x0, c.y0, c.x1, c.y1};
+        for (int i = 0; i < 4; ++i) module.setParam(instance, const_cast<double*>(&values[i]), 1 + i);
+        for (const double progress : {0.2, 0.7}) {
+            module.setParam(instance, const_cast<double*>(&progress), 0);
+            std::vector<Pixel32> out(first.size());
+            module.update2(instance, 0.0, first.data(), second.data(), nullptr, out.data());
+            std::int32_t start[kIrisParamCount], end[kIrisParamCount];
+            std::copy(std::begin(kIrisStartValues), std::end(kIrisStartValues), start);
+            std::copy(std::begin(kIrisEndValues), std::end(kIrisEndValues), end);
+            start[0] = c.editorX0, start[1] = c.editorY0, end[0] = c.editorX1, end[1] = c.editorY1;
+            std::vector<Pixel32> expected = first;
+            IrisReference(start, end, expected, second, width, height, static_cast<float>(progress));
+            EXPECT_EQ(out, expected) << "centre " << c.x0 << ", " << c.y0 << " to " << c.x1 << ", " << c.y1
+                                     << " progress " << progress;
+        }
+        module.destruct(instance);
+    }
+}
 
 }  // namespace
