@@ -1,11 +1,7 @@
 #pragma once
-// Reading key-framed parameters from the host editor's key-frame block.
-//
-// The block is little-endian 32-bit words: a header word (not read), the
-// parameter count, then one record per parameter, parameter 1 first, each a
-// key count n followed by n keys of (keyTime in thousandths of the transition,
-// keyValue). Values are 32-bit floats in the iris's blocks and signed 32-bit
-// integers in the dissolve's.
+// Evaluating key-framed parameters from the host editor's key-frame block
+// (keyframe_block.h has its layout). Values are 32-bit floats in the iris's
+// blocks and signed 32-bit integers in the dissolve's.
 
 #include <cstddef>
 #include <cstdint>

@@ -14,7 +14,7 @@
 #include "iris_geometry.h"
 #include "iris_parameters.h"
 #include "iris_render.h"
-#include "keyframe_writer.h"
+#include "keyframe_block.h"
 
 namespace {
 

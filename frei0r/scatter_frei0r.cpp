@@ -12,7 +12,7 @@
 #include "dissolve.h"
 #include "frei0r_api.h"
 #include "frei0r_transition.h"
-#include "keyframe_writer.h"
+#include "keyframe_block.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "bmp_writer.h"
 #include "frame_pool.h"
-#include "keyframe_writer.h"
+#include "keyframe_block.h"
 #include "matte_control_block.h"
 #include "matte_render.h"
 #include "movable_block.h"

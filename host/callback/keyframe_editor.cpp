@@ -12,14 +12,9 @@
 #include <vector>
 
 #include "host_callback_api.h"
-#include "keyframe_writer.h"
+#include "keyframe_block.h"
 
 namespace {
-
-struct EditorKey {
-    std::int32_t time;
-    double value;
-};
 
 std::map<std::string, std::vector<EditorKey>>& KeyLists() {
     static std::map<std::string, std::vector<EditorKey>> lists;

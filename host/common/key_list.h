@@ -9,11 +9,7 @@
 #include <string>
 #include <vector>
 
-// One key of a parameter as our key-frame editor is to write it.
-struct EditorKey {
-    std::int32_t time;  // thousandths of the transition
-    double value;       // written as a float or an int32, as the parameter's flag word has it
-};
+#include "host_callback_api.h"
 
 struct KeyList {
     std::string name;  // as typed; matched by NormalisedParameterName

@@ -10,6 +10,7 @@
 
 #include "image_file.h"
 #include "kvfile_api.h"
+#include "kvfile_counters.h"
 
 namespace {
 

@@ -12,8 +12,6 @@ struct ActiveFront {
     SetParamsDialogFn editor = nullptr;
 } active;
 
-constexpr std::int32_t kFloatValuesFlag = 0x200;
-
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 std::string Number(double value) {
@@ -49,7 +47,7 @@ std::int32_t HOST_CALL CheckedEditor(std::int32_t paramCount, const std::int32_t
     for (std::int32_t p = 0; p < paramCount; ++p) {
         const char* name = paramNames[p] ? paramNames[p] : "";
         request.table.push_back({name, minimums[p], maximums[p], startValues ? startValues[p] : 0,
-                                 endValues ? endValues[p] : 0, (flagWords[p] & kFloatValuesFlag) != 0});
+                                 endValues ? endValues[p] : 0, (flagWords[p] & kFloatValueFlag) != 0});
         for (std::size_t k = 0; k < request.keys.size(); ++k) {
             if (NormalisedParameterName(request.keys[k].name) != NormalisedParameterName(name)) continue;
             request.error = CheckKeys(request.keys[k], name, minimums[p], maximums[p], request.table.back().floatValues);

@@ -3,62 +3,56 @@
 #include <cmath>
 #include <cstring>
 
+#include "keyframe_block.h"
 #include "luma_fade_settings.h"
 #include "matte_settings.h"
 
 namespace {
 
-std::int32_t WordAt(const Bytes& block, std::size_t offset) {
-    std::uint32_t word = 0;
-    for (int b = 0; b < 4; ++b) word |= static_cast<std::uint32_t>(block[offset + b]) << (8 * b);
-    return static_cast<std::int32_t>(word);
-}
-
 bool CheckKeyframeBlock(const PluginProfile& profile, const Bytes& block, std::string& problem) {
-    if (block.size() < 8) {
+    KeyframeWalker walker(block.data(), block.size());
+    if (!walker.HasHeader()) {
         problem = "it is shorter than a key-frame block's header";
         return false;
     }
-    const std::int32_t count = WordAt(block, 4);
+    const std::int32_t count = walker.ParameterCount();
     if (count != profile.parameterCount) {
         problem = "it holds " + std::to_string(count) + " parameters where " + profile.describeName + " has " +
                   std::to_string(profile.parameterCount);
         return false;
     }
-    std::size_t offset = 8;
     for (std::int32_t p = 1; p <= count; ++p) {
         const std::string which = "parameter " + std::to_string(p);
-        if (block.size() - offset < 4) {
+        KeyframeParameter parameter;
+        const KeyframeWalker::Step step = walker.Next(parameter);
+        if (step == KeyframeWalker::Step::CountCutOff) {
             problem = which + " is cut off";
             return false;
         }
-        const std::int32_t keys = WordAt(block, offset);
-        offset += 4;
-        if (keys < 2 || static_cast<std::size_t>(keys) > (block.size() - offset) / 8) {
+        const std::int32_t keys = parameter.keyCount;
+        if (step == KeyframeWalker::Step::KeysCutOff || keys < 2) {
             problem = which + " claims " + std::to_string(keys) + " keys, " +
                       (keys < 2 ? "fewer than two" : "more than the file holds");
             return false;
         }
-        for (std::int32_t k = 0; k < keys; ++k, offset += 8) {
-            const std::int32_t time = WordAt(block, offset);
-            if (time < 0 || time > 1000 || (k > 0 && time <= WordAt(block, offset - 8))) {
+        for (std::int32_t k = 0; k < keys; ++k) {
+            const KeyframeKey key = parameter.Key(k);
+            if (key.time < 0 || key.time > 1000 || (k > 0 && key.time <= parameter.Key(k - 1).time)) {
                 problem = which + " has key times that do not increase within 0 to 1000";
                 return false;
             }
-            float value;
-            std::memcpy(&value, block.data() + offset + 4, sizeof value);
-            if (profile.floatKeyValues && !std::isfinite(value)) {
+            if (profile.floatKeyValues && !std::isfinite(key.FloatValue())) {
                 problem = which + " has a key value that is not a number";
                 return false;
             }
         }
-        if (WordAt(block, offset - 8) != 1000) {
+        if (parameter.Key(keys - 1).time != 1000) {
             problem = which + "'s last key is not at time 1000";
             return false;
         }
     }
-    if (offset != block.size()) {
-        problem = std::to_string(block.size() - offset) + " bytes follow the last parameter";
+    if (walker.Offset() != block.size()) {
+        problem = std::to_string(block.size() - walker.Offset()) + " bytes follow the last parameter";
         return false;
     }
     return true;

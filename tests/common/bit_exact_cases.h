@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "keyframe_writer.h"
+#include "keyframe_block.h"
 #include "pixel.h"
 #include "test_frames.h"
 #include "transition_record.h"

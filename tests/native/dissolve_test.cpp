@@ -7,7 +7,7 @@
 
 #include "call_log.h"
 #include "dissolve_reference.h"
-#include "keyframe_writer.h"
+#include "keyframe_block.h"
 #include "test_frames.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "iris_geometry.h"
 #include "iris_parameters.h"
 #include "iris_render.h"
-#include "keyframe_writer.h"
+#include "keyframe_block.h"
 #include "luma_fade.h"
 #include "frei0r_api.h"
 #include "test_frames.h"

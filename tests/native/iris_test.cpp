@@ -10,7 +10,7 @@
 #include "iris_cases.h"
 #include "iris_geometry.h"
 #include "iris_render.h"
-#include "keyframe_writer.h"
+#include "keyframe_block.h"
 #include "test_frames.h"
 #include "transition_record.h"
 

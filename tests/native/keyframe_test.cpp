@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "keyframe_writer.h"
+#include "keyframe_block.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "host_callbacks.h"
 #include "import_patch.h"
-#include "keyframe_writer.h"
+#include "keyframe_block.h"
 #include "movable_block.h"
 #include "plugin_host.h"
 

@@ -11,7 +11,7 @@
 
 #include "greymatte_test_files.h"
 #include "import_patch.h"
-#include "kvfile_api.h"
+#include "kvfile_counters.h"
 #include "matte_render.h"
 #include "matte_settings.h"
 #include "message_box_watch.h"

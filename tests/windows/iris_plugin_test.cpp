@@ -11,7 +11,7 @@
 
 #include "import_patch.h"
 #include "iris_cases.h"
-#include "keyframe_writer.h"
+#include "keyframe_block.h"
 #include "plugin_fixture.h"
 #include "recording_editor.h"
 #include "test_frames.h"

@@ -9,7 +9,7 @@
 
 #include "dissolve_reference.h"
 #include "guarded_images.h"
-#include "keyframe_writer.h"
+#include "keyframe_block.h"
 #include "message_box_watch.h"
 #include "movable_block.h"
 #include "plugin_fixture.h"

@@ -29,6 +29,10 @@ using SetParamsDialogFn = std::int32_t(HOST_CALL*)(
     const std::int32_t* startValues, const std::int32_t* endValues, const char* const* paramNames,
     const std::int32_t* flagWords, const char* creditLine, const char* editorTitle, void** settingsSlot);
 
+// Bit of a "SetParamsDialog" flag word: the parameter's key values are 32-bit
+// floats; clear, they are int32.
+constexpr std::int32_t kFloatValueFlag = 0x200;
+
 constexpr const char* kProgressIndicateName = "ProgressIndicate";
 constexpr const char* kTestAbortName = "TestAbort";
 constexpr const char* kSetParamsDialogName = "SetParamsDialog";

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host_callbacks.h"
-#include "key_list.h"
+#include "host_callback_api.h"
 #include "transition_record.h"
 
 using EntryPointFn = std::int32_t(__stdcall*)(std::int32_t reserved, std::int32_t message,

@@ -14,13 +14,15 @@
 // slot held before. Each parameter gets the keys (0, start value) and (1000,
 // end value), unless the driving program handed it a key list for that
 // parameter's name. Values are written as 32-bit floats where the parameter's
-// flag word has bit 0x200 and as int32 otherwise (truncated toward zero and
+// flag word has kFloatValueFlag and as int32 otherwise (truncated toward zero and
 // held to the int32 range). Key lists are written as given, unchecked, so that
 // a driver can also make damaged blocks. It returns 1 when it stored a block
 // and 0, changing nothing, for a NULL settingsSlot or table, a negative
 // paramCount, or no memory.
 
 #include <cstdint>
+
+#include "host_callbacks.h"
 
 // HostSetCallback(name, function): registers function under name, replacing
 // what was there (also the default editor); NULL makes the callback absent.
@@ -41,5 +43,8 @@ using HostSetEditorKeysFn = void (*)(const char* paramName, std::int32_t keyCoun
                                      const double* keyValues);
 constexpr const char* kHostSetEditorKeysName = "HostSetEditorKeys";
 
-// The flag-word bit of a parameter whose values are 32-bit floats.
-constexpr std::int32_t kFloatValueFlag = 0x200;
+// One key a driving program hands the editor for a parameter.
+struct EditorKey {
+    std::int32_t time;  // thousandths of the transition
+    double value;       // written as a float or an int32, as the parameter's flag word has it
+};

@@ -52,9 +52,4 @@ std::int32_t KVFILE_CALL FILE_ReadFrame(std::uint32_t handleA, std::uint32_t han
 std::int32_t KVFILE_CALL FILE_CloseMediaFile(std::uint32_t handleA, std::uint32_t handleB);
 std::int32_t KVFILE_CALL FILE_MakeFilesFilter(std::int32_t kind, char* filter);
 }
-
-// Ours only, for tests: files open now, and opens since the library loaded.
-using KvfileOpenCountFn = std::int32_t(KVFILE_CALL*)();
-constexpr const char* kKvfileOpenFilesName = "KvfileOpenFiles";
-constexpr const char* kKvfileTotalOpensName = "KvfileTotalOpens";
 #endif
