@@ -76,6 +76,14 @@ void Shape(const IrisParams& p, std::int32_t rows, std::int32_t columns, double 
     g.axisScale = AxisScale(g.radiusPx, p.eccentricity);
     g.scaleSq = static_cast<float>(static_cast<double>(g.axisScale) * g.axisScale);
 
+    // A negative radius (a key extrapolated before the first one, or a damaged
+    // block) leaves the field as it is: its box would be turned inside out, and
+    // where the frame's edge clamps it back the soft edge would blend with
+    // weights beyond 0 to 1, or without a width.
+    if (g.radiusPx < 0) {
+        g.colMin = 0, g.colMax = -1, g.rowMin = 0, g.rowMax = -1;
+        return;
+    }
     const std::int64_t r = g.radiusPx;
     g.colMin = ClampToFrame(g.centerCol - r, columns);
     g.colMax = ClampToFrame(g.centerCol + r, columns);

@@ -59,7 +59,8 @@ constexpr float kThinAxisScale = 67108864.0f;  // 2^26
 
 // Derives both fields' geometry (rows 0, 2, ... and rows 1, 3, ...). Returns
 // false when there is nothing to draw: both radii are 0, or the frame has no
-// rows or no columns. Parameters that are not finite numbers count as 0.
+// rows or no columns. Parameters that are not finite numbers count as 0; a
+// field of negative radius draws nothing (its box is empty).
 bool ComputeIrisGeometry(const IrisParams& evenParams, const IrisParams& oddParams, std::int32_t rows,
                          std::int32_t columns, IrisFieldGeometry& even, IrisFieldGeometry& odd);
 

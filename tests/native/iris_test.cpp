@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <limits>
@@ -421,6 +422,48 @@ TEST(IrisRobustnessTest, TheRowAboveTheEllipseStaysUntouched) {
         EXPECT_EQ(RenderIris(p, p, in.data(), out.data(), 10, 10, nullptr, nullptr), 1);
     }
     EXPECT_EQ(in, std::vector<Pixel32>(100, 0));
+}
+
+}  // namespace
+
+namespace {
+
+// A field of negative radius (a key extrapolated before the first, or a
+// damaged block) keeps the In image, on either path, while the other field
+// draws as it would alone. The first case is the rim pixel a negative radius
+// once blended with an infinite weight: column 9 of a 10 x 1 frame, 5 pixels
+// from a centre at column 14.
+TEST(IrisRobustnessTest, NegativeRadiusLeavesItsFieldAlone) {
+    struct Case { const char* what; std::int32_t rows, columns; IrisParams negative, other; };
+    const Case cases[] = {
+        {"rim pixel on the frame's edge", 1, 10, IrisAt(90, 0, -50, 0, 0, 0), IrisAt(90, 0, -50, 0, 0, 0)},
+        {"beside an open field", 17, 21, IrisAt(10, -10, -30, 0, 0, 0), IrisAt(0, 0, 30, 0, 0, 0)},
+        {"with a soft edge", 17, 21, IrisAt(0, 0, -30, 8, 40, 0), IrisAt(0, 0, 30, 8, 40, 0)},
+        {"turned", 17, 21, IrisAt(0, 0, -10, 0, 50, 12), IrisAt(20, 5, 25, 0, 0, 12)},
+        {"centre beyond the frame", 17, 21, IrisAt(140, 0, -60, 0, 0, 0), IrisAt(0, 0, 30, 0, 0, 0)},
+        {"clamped to the frame's corner", 17, 21, IrisAt(120, 120, -15, 5, 0, 3), IrisAt(120, 120, -15, 5, 0, 3)},
+    };
+    for (const Case& c : cases) {
+        const std::size_t pixels = static_cast<std::size_t>(c.rows) * c.columns;
+        const std::vector<Pixel32> in = RandomFrame(pixels, 3), out = RandomFrame(pixels, 4);
+        std::vector<Pixel32> otherAlone = in;
+        RenderIris(c.other, c.other, otherAlone.data(), out.data(), c.rows, c.columns, nullptr, nullptr);
+        for (const int negativeParity : {0, 1}) {
+            std::vector<Pixel32> drawn = in;
+            {
+                FloatingPointTraps traps;
+                RenderIris(negativeParity == 0 ? c.negative : c.other, negativeParity == 0 ? c.other : c.negative,
+                           drawn.data(), out.data(), c.rows, c.columns, nullptr, nullptr);
+            }
+            for (std::int32_t y = 0; y < c.rows; ++y) {
+                const std::vector<Pixel32>& expected = (y & 1) == negativeParity ? in : otherAlone;
+                const auto row = static_cast<std::ptrdiff_t>(y) * c.columns;
+                EXPECT_TRUE(std::equal(drawn.begin() + row, drawn.begin() + row + c.columns, expected.begin() + row))
+                    << c.what << ", negative radius in the " << (negativeParity ? "odd" : "even") << " field, row "
+                    << y;
+            }
+        }
+    }
 }
 
 }  // namespace
