@@ -4,11 +4,18 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
+# Each step says what it does on the error output, so that a caller that
+# silences the compiler's lines still shows where the build stands.
+step() { echo "build: $*" >&2; }
+
+step "checking the packages (scripts/setup.sh installs what is missing)"
 bash "$ROOT/scripts/setup.sh"
 
+step "building the native side in $NATIVE_BUILD"
 cmake -S "$ROOT" -B "$NATIVE_BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$NATIVE_BUILD" -j "$JOBS"
 
+step "building the 32-bit Windows side in $WIN_BUILD"
 cmake -S "$ROOT" -B "$WIN_BUILD" -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-i686.cmake" \
       -DNATIVE_BUILD_DIR="$NATIVE_BUILD" >/dev/null
@@ -16,6 +23,7 @@ cmake --build "$WIN_BUILD" -j "$JOBS"
 
 # A new Wine prefix takes a few seconds to make; do it once, here.
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    step "making the Wine prefix in $WINEPREFIX"
     wineboot -i >/dev/null 2>&1 || true
     wineserver -w
 fi

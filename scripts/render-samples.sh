@@ -2,6 +2,7 @@
 # The main job: sets up, builds, and renders every transition between the two
 # bundled sample pictures into build/out/<plug-in>/: PNG frames, a contact
 # sheet and the plug-in's icon, and an animated GIF when ffmpeg is installed.
+# The build says each of its steps; every render shows one progress bar.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 

@@ -20,10 +20,13 @@
 #include "contact_sheet.h"
 #include "help.h"
 #include "key_list.h"
+#include "luma_fade_settings.h"
+#include "matte_settings.h"
 #include "movie.h"
 #include "output_file.h"
 #include "picture.h"
 #include "plugin_names.h"
+#include "progress.h"
 #include "session.h"
 #include "sources.h"
 #include "suggest.h"
@@ -38,7 +41,10 @@ constexpr int kMaxFrames = 100000;
 
 // ---------------------------------------------------------------- messages
 
+std::unique_ptr<RenderProgress> progress;  // the bar of the render under way
+
 int Fail(const std::string& message) {
+    if (progress != nullptr) progress->Stop();  // the message goes on a line of its own
     std::fprintf(stderr, "preview: %s\n", message.c_str());
     return kExitError;
 }
@@ -46,21 +52,11 @@ int Fail(const std::string& message) {
 // ---------------------------------------------------------------- progress and Ctrl-C
 
 std::atomic<bool> stopRequested{false};
-bool showProgress = false;
 int currentFrame = 0;
 int frameCount = 0;
 
 std::int32_t HOST_CALL ShowProgress(std::int32_t current, std::int32_t total) {
-    // Redraw only when the bar grows, so a tall frame does not flood the console.
-    static int lastCells = -1;
-    if (!showProgress) return 0;
-    const int cells = total > 0 ? static_cast<int>(std::clamp<long long>(40LL * current / total, 0, 40)) : 40;
-    if (cells != lastCells) {
-        lastCells = cells;
-        std::fprintf(stderr, "\rframe %d/%d [%-40.*s]", currentFrame + 1, frameCount, cells,
-                     "########################################");
-        std::fflush(stderr);
-    }
+    if (progress != nullptr) progress->Within(current, total);
     return 0;
 }
 
@@ -118,7 +114,8 @@ void RemoveEarlierOutput(const std::filesystem::path& directory) {
 // What a setup offers: the key-frame parameters, read from the table the
 // plug-in hands the editor, or the dialog's options.
 void DescribeSetup(Session& session) {
-    switch (session.profile->settings) {
+    const PluginProfile& profile = *session.profile;
+    switch (profile.settings) {
     case SettingsKind::Keyframes: {
         HGLOBAL settings = nullptr;
         std::vector<EditorParameter> table;
@@ -128,21 +125,36 @@ void DescribeSetup(Session& session) {
             return;
         }
         std::printf("setup: the key-frame editor, --key NAME=TIME:VALUE,... for\n");
-        for (const EditorParameter& p : table)
-            std::printf("  \"%s\": %s from %d to %d, by default %d at the start and %d at the end\n", p.name.c_str(),
-                        p.floatValues ? "a number" : "a whole number", p.minimum, p.maximum, p.startValue, p.endValue);
-        return;
+        for (std::size_t k = 0; k < table.size(); ++k) {
+            const EditorParameter& p = table[k];
+            const char* unit = k < kMaxProfileParameters ? profile.units[k] : nullptr;
+            std::printf("  \"%s\": %s from %d to %d, by default %d at the start and %d at the end%s%s\n",
+                        p.name.c_str(), p.floatValues ? "a number" : "a whole number", p.minimum, p.maximum,
+                        p.startValue, p.endValue, unit ? "; " : "", unit ? unit : "");
+        }
+        break;
     }
-    case SettingsKind::LumaFade:
-        std::printf("setup: its own dialog, or --source in|out --direction black-to-white|white-to-black\n");
-        return;
-    case SettingsKind::Matte:
+    case SettingsKind::LumaFade: {
+        const LumaFadeSettings defaults = kDefaultLumaFadeSettings;
+        std::printf("setup: its own dialog, or --source in|out --direction black-to-white|white-to-black;\n"
+                    "  by default --source %s --direction %s (the %s picture's %s pixels change first)\n",
+                    defaults.lumaSource ? "in" : "out", defaults.fadeDirection ? "white-to-black" : "black-to-white",
+                    defaults.lumaSource ? "In" : "Out", defaults.fadeDirection ? "bright" : "dark");
+        break;
+    }
+    case SettingsKind::Matte: {
+        MatteSettings defaults{};
+        FillMatteDefaults(defaults, session.path.c_str());
         std::printf("setup: its own dialog, or --edge feathered|hard --direction black-to-white|white-to-black"
-                    " --control PICTURE\n");
-        return;
-    case SettingsKind::None: std::printf("setup: none, it keeps no settings\n"); return;
+                    " --control PICTURE;\n  by default --edge %s --direction %s --control %s\n",
+                    defaults.feathered ? "feathered" : "hard", defaults.matteDirection ? "white-to-black" : "black-to-white",
+                    defaults.controlImagePath);
+        break;
+    }
+    case SettingsKind::None: std::printf("setup: none, it keeps no settings\n"); break;
     case SettingsKind::Unknown: std::printf("setup: unknown to the preview host\n"); return;
     }
+    std::printf("runs: %s\n", profile.defaultsRun);
 }
 
 int Describe(Session& session, const Options& options) {
@@ -189,6 +201,7 @@ struct RenderPlan {
     std::int32_t columns = 0, rows = 0;
     std::uint32_t flags = 0;
     std::string movie, ffmpeg;
+    bool showProgress = false;
 };
 
 // The interlace flags for --interlaced top-first or bottom-first.
@@ -237,6 +250,14 @@ bool PlanRender(const Session& session, const Options& options, RenderPlan& plan
             return false;
         }
     }
+
+    const std::string bar = options.Get("progress", "auto");
+    if (bar != "auto" && bar != "always" && bar != "never") {
+        error = "--progress takes auto, always or never, not \"" + bar + "\"";
+        return false;
+    }
+    // auto: on a terminal, not in a file or a pipe.
+    plan.showProgress = bar == "always" || (bar == "auto" && _isatty(_fileno(stderr)) != 0);
 
     const std::string fit = options.Get("fit", "scale");
     if (fit != "scale" && fit != "refuse") {
@@ -289,7 +310,6 @@ int Render(Session& session, const Options& options) {
 
     session.callbacks->Set(kProgressIndicateName, CallbackAddress(&ShowProgress));
     session.callbacks->Set(kTestAbortName, CallbackAddress(&AskStop));
-    showProgress = _isatty(_fileno(stderr)) != 0;
     SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
 
     const BITMAPINFOHEADER header = FrameHeader(plan.columns, plan.rows);
@@ -299,6 +319,7 @@ int Render(Session& session, const Options& options) {
     const std::int32_t duration = frameCount > 1 ? frameCount - 1 : 1;
     std::vector<Frame> thumbnails;
     std::vector<std::string> labels;
+    progress = std::make_unique<RenderProgress>(frameCount, stderr, plan.showProgress);
     for (currentFrame = 0; currentFrame < frameCount && !stopRequested; ++currentFrame) {
         Frame result, outFrame;
         if (!LoadSourceFrame(plan.in, currentFrame, plan.columns, plan.rows, result, error) ||
@@ -323,16 +344,18 @@ int Render(Session& session, const Options& options) {
         if (!SaveFramePng(InFolder(plan.outputDir, FrameFileName(currentFrame, digits)), result, error))
             return Fail(error);
         thumbnails.push_back(ScaleFrame(result, layout.thumbColumns, layout.thumbRows));
-        labels.push_back(std::to_string(currentFrame) + "/" + std::to_string(duration));
+        labels.push_back(FrameTimeLabel(*session.profile, currentFrame, duration, plan.flags & TRF_INTERLACED));
+        progress->FrameDone();
     }
-    if (showProgress) std::fprintf(stderr, "\n");
     if (stopRequested) {
+        progress->Stop();
         Note("stopped: " + std::to_string(currentFrame) + " whole frames of " + std::to_string(frameCount) +
              " are in " + plan.outputDir + "; no contact sheet");
         return kExitStopped;
     }
     const std::string sheetPath = InFolder(plan.outputDir, "contact_sheet.png");
     if (!SaveFramePng(sheetPath, MakeContactSheet(layout, thumbnails, labels), error)) return Fail(error);
+    progress->Finish();
     std::printf("rendered %d frames of %s to %s, contact sheet %s\n", frameCount, session.name.c_str(),
                 plan.outputDir.c_str(), sheetPath.c_str());
     if (!plan.movie.empty()) {
@@ -398,7 +421,7 @@ int Run(int argc, char** argv) {
     else if (command == "setup") allowed = {"settings", "key", "source", "direction", "edge", "control"};
     else
         allowed = {"in", "out", "output", "frames", "interlaced", "settings", "key", "source", "direction", "edge",
-                   "control", "size", "fit", "sheet-columns", "movie", "fps"};
+                   "control", "size", "fit", "sheet-columns", "movie", "fps", "progress"};
     Options options;
     std::string error;
     if (!ParseOptions(argc, argv, 3, allowed, options, error)) {

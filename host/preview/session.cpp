@@ -160,8 +160,17 @@ bool SettingsFromOptions(Session& session, const Options& options, HGLOBAL& sett
     }
     if (options.Has("key") || ChoicesFrom(options).any()) return RunSetup(session, options, settings, error);
     if (session.profile->settings == SettingsKind::Keyframes) {
-        Note("no --settings or --key: " + session.name + " runs from its start to its end values");
-        return RunSetup(session, options, settings, error);
+        const std::string keys = session.profile->previewKeys;
+        if (keys.empty()) {
+            Note("no --settings or --key: " + session.name + " runs from its start to its end values");
+            return RunSetup(session, options, settings, error);
+        }
+        // Its editor's defaults run from Out to In; a preview runs from In to Out.
+        Note("no --settings or --key: " + session.name + " runs with --key " + keys +
+             ", from the In picture to the Out picture");
+        Options withKeys = options;
+        withKeys.values.emplace_back("key", keys);
+        return RunSetup(session, withKeys, settings, error);
     }
     return true;
 }

@@ -206,10 +206,15 @@ preview render "$SCATTER" --in "$work/in_64.png" --out "$OUT" --frames 3 --key "
 expect_status 0
 same_pixels "$work/scatter_in/frame_002.png" "$work/in_64.png"
 
+# The editor's default keys run from Out to In; the preview's default runs from In to Out.
 case_name="scatter without settings"
-preview render "$SCATTER" --in "$IN" --out "$OUT" --frames 2 --size 64x36 --output "$work/scatter_default"
+convert "$OUT" -resize 64x36! "$work/out_64.png"
+preview render "$SCATTER" --in "$work/in_64.png" --out "$work/out_64.png" --frames 3 --output "$work/scatter_default"
 expect_status 0
-grep -qF "runs from its start to its end values" "$work/err.txt" || fail "no note on the default keys"
+grep -qF "runs with --key Threshold=0:255,1000:0, from the In picture to the Out picture" "$work/err.txt" ||
+    fail "no note on the default keys: $(cat "$work/err.txt")"
+same_pixels "$work/scatter_default/frame_000.png" "$work/in_64.png"
+same_pixels "$work/scatter_default/frame_002.png" "$work/out_64.png"
 
 head -c 20 "$work/scatter.settings" >"$work/short.settings"
 printf 'SYEK\6\0\0\0' >"$work/six.settings"

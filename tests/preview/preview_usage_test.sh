@@ -93,6 +93,48 @@ expect_status 0
 grep -q $'\r' "$work/stdout" && fail "the output ends its lines in CR LF under Wine"
 [ "$(wc -l <"$work/stdout")" -ge 3 ] || fail "the output is not lines: $(od -c "$work/stdout" | head -3)"
 
+#  describe: defaults, units and which way they run -----------------------------------
+
+# Each line "plug-in|a line describe prints".
+while IFS='|' read -r plugin line; do
+    case_name="describe $plugin"
+    preview describe "$plugin"
+    expect_status 0
+    grep -qF -- "$line" "$work/out.txt" || fail "no line \"$line\": $(cat "$work/out.txt")"
+done <<EOF2
+iris|"Radius": a number from 0 to 200, by default 0 at the start and 50 at the end; per cent of the diagonal
+iris|"Center, X": a number from -150 to 150, by default -30 at the start and 0 at the end; per cent of the width
+iris|"Angle": a number from 0 to 360, by default 0 at the start and 0 at the end; degrees
+iris|runs: by default the iris opens from nothing (the In picture)
+scatter|"Threshold": a whole number from 0 to 255, by default 0 at the start and 255 at the end; 0 shows the Out picture
+scatter|the preview renders with --key Threshold=0:255,1000:0, from the In picture to the Out picture
+glowfade|by default --source out --direction white-to-black (the Out picture's bright pixels change first)
+greymatte|by default --edge feathered --direction black-to-white --control
+greymatte|blk2whte.bmp
+mixfade|runs: from the In picture to the Out picture
+EOF2
+
+#  the progress bar ---------------------------------------------------------------
+
+# The bar is drawn over itself with carriage returns; its states are the pieces between them.
+bar_states() { tr '\r' '\n' <"$work/stderr" | grep '^\['; }
+
+case_name="one progress bar over the whole render"
+preview render mixfade --in "$IN" --out "$OUT" --frames 4 --size 320x180 --progress always --output "$work/bar"
+expect_status 0
+bar_states | grep -q '^\[#\+\.*\] 0/4 frames' || fail "the bar did not move within the first frame: $(bar_states)"
+bar_states | grep -q '^\[[#.]*\] 2/4 frames, [0-9.]* fps, [0-9:]* left' || fail "no frames, pace and time left: $(bar_states)"
+last=$(tr '\r' '\n' <"$work/stderr" | grep -v '^ *$' | tail -n 1)
+[[ "$last" == "[##############################] 4/4 frames, "*" fps, done in "* ]] || fail "the bar ends \"$last\""
+[ "$(tail -c 1 "$work/stderr" | od -An -c | tr -d ' ')" = '\n' ] || fail "the bar's line is not ended"
+
+for when in never auto; do
+    case_name="no progress bar: --progress $when, the error output a file"
+    preview render mixfade --in "$IN" --out "$OUT" --frames 2 --size 32x18 --progress "$when" --output "$work/nobar"
+    expect_status 0
+    grep -q $'\r' "$work/stderr" && fail "a bar was drawn: $(od -c "$work/stderr" | head -3)"
+done
+
 #  pictures it cannot render --------------------------------------------------------
 
 # A PGM and a BMP without a single pixel.
