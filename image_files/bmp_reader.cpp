@@ -188,6 +188,7 @@ bool PrepareBmp(const std::uint8_t* bytes, std::size_t size, DecodedImage& image
     image.height = static_cast<std::int32_t>(bmp.height);
     image.pixels.clear();
     image.palette.clear();
+    image.alpha = false;
     if (bmp.bits == 8) {
         image.bitsPerPixel = 8;
         // Deliver the file's palette, and black entries up to the largest index used.

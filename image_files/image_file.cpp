@@ -2,27 +2,9 @@
 
 #include "image_file.h"
 
-#include <cctype>
 #include <cstring>
 
-// stb reads the formats other than BMP; its functions stay private to this file.
-#define STB_IMAGE_STATIC
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_NO_STDIO
-#define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
-#define STBI_ONLY_GIF
-#define STBI_ONLY_TGA
-#define STBI_ONLY_PNM
-#define STBI_MAX_DIMENSIONS kMaxImageSide
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "system_codecs.h"
 
 namespace {
 
@@ -36,129 +18,54 @@ void Write32(std::uint8_t* p, std::uint32_t v) {
     for (int b = 0; b < 4; ++b) p[b] = static_cast<std::uint8_t>(v >> (8 * b));
 }
 
-// stb of this version writes past its table when a JPEG's Huffman table
-// claims more than 256 symbols; such files are refused before it sees them.
-// Walks the marker segments (and the coded data behind each scan) and checks
-// every Huffman table against its segment and that limit.
-bool JpegHuffmanTablesFit(const std::uint8_t* bytes, std::size_t size) {
-    std::size_t at = 2;  // behind the start-of-image marker
-    while (at + 4 <= size) {
-        if (bytes[at] != 0xFF) return false;
-        const std::uint8_t marker = bytes[at + 1];
-        if (marker == 0xFF) {  // fill byte
-            ++at;
-            continue;
-        }
-        if (marker == 0xD9) return true;  // end of image
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {  // no length
-            at += 2;
-            continue;
-        }
-        const std::size_t length = static_cast<std::size_t>(bytes[at + 2]) << 8 | bytes[at + 3];
-        if (length < 2 || length > size - at - 2) return false;
-        const std::size_t end = at + 2 + length;
-        if (marker == 0xC4) {
-            for (std::size_t table = at + 4; table < end;) {
-                if (end - table < 17) return false;
-                std::size_t symbols = 0;
-                for (int i = 1; i <= 16; ++i) symbols += bytes[table + i];
-                if (symbols > 256 || symbols > end - table - 17) return false;
-                table += 17 + symbols;
-            }
-        }
-        at = end;
-        if (marker == 0xDA) {  // coded data up to the next marker
-            while (at + 1 < size && !(bytes[at] == 0xFF && bytes[at + 1] != 0 &&
-                                      !(bytes[at + 1] >= 0xD0 && bytes[at + 1] <= 0xD7)))
-                ++at;
-        }
-    }
-    return true;
-}
+bool IsBmpFile(const std::uint8_t* bytes, std::size_t size) { return size >= 2 && bytes[0] == 'B' && bytes[1] == 'M'; }
 
-// stb of this version reads past its buffer for some PGM/PPM files of 16 bits
-// per channel; we read binary PGM/PPM with a largest value of 1 to 255 only.
-bool PortableAnymapIsEightBit(const std::uint8_t* bytes, std::size_t size) {
-    std::size_t at = 2;  // behind "P5" or "P6"
-    long values[3] = {0, 0, 0};  // width, height, largest value
-    for (long& value : values) {
-        while (at < size && (std::isspace(bytes[at]) || bytes[at] == '#')) {
-            if (bytes[at] == '#')
-                while (at < size && bytes[at] != '\n') ++at;
-            else
-                ++at;
-        }
-        if (at >= size || !std::isdigit(bytes[at])) return false;
-        while (at < size && std::isdigit(bytes[at]) && value <= 65535) value = value * 10 + (bytes[at++] - '0');
+// The file decoded by the reader its first bytes call for: the whole picture,
+// or with shapeOnly its shape alone.
+bool ReadImage(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error, bool shapeOnly) {
+    if (bytes == nullptr || size == 0) {
+        error = "empty file";
+        return false;
     }
-    return values[2] >= 1 && values[2] <= 255;
+    if (IsBmpFile(bytes, size)) return shapeOnly ? ReadBmpShape(bytes, size, image, error) : ReadBmp(bytes, size, image, error);
+    if (IsPnmFile(bytes, size)) return ReadPnm(bytes, size, image, error, shapeOnly);
+    if (IsCodecFile(bytes, size)) {
+        if (!DecodeWithSystemCodecs(bytes, size, image, error, shapeOnly)) return false;
+        OrientImage(image, ImageOrientation(bytes, size));
+        return true;
+    }
+    if (IsTgaFile(bytes, size)) return ReadTga(bytes, size, image, error, shapeOnly);
+    error = "not an image file we read";
+    return false;
 }
 
 }  // namespace
 
-bool StbMayDecode(const std::uint8_t* bytes, std::size_t size, std::string& error) {
-    if (size > static_cast<std::size_t>(INT32_MAX)) {
-        error = "file too large";
-        return false;
-    }
-    if (size >= 2 && bytes[0] == 0xFF && bytes[1] == 0xD8 && !JpegHuffmanTablesFit(bytes, size)) {
-        error = "damaged JPEG tables";
-        return false;
-    }
-    if (size >= 2 && bytes[0] == 'P' && (bytes[1] == '5' || bytes[1] == '6') &&
-        !PortableAnymapIsEightBit(bytes, size)) {
-        error = "PGM/PPM of more than 8 bits per channel";
-        return false;
-    }
-    return true;
+CodecFormat CodecFormatOf(const std::uint8_t* bytes, std::size_t size) {
+    static const std::uint8_t kPng[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (size >= 8 && std::memcmp(bytes, kPng, 8) == 0) return CodecFormat::Png;
+    if (size >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF) return CodecFormat::Jpeg;
+    if (size >= 6 && std::memcmp(bytes, "GIF8", 4) == 0) return CodecFormat::Gif;
+    if (size >= 4 && (std::memcmp(bytes, "II*\0", 4) == 0 || std::memcmp(bytes, "MM\0*", 4) == 0))
+        return CodecFormat::Tiff;
+    if (size >= 12 && std::memcmp(bytes, "RIFF", 4) == 0 && std::memcmp(bytes + 8, "WEBP", 4) == 0)
+        return CodecFormat::Webp;
+    return CodecFormat::None;
 }
 
-namespace {
-
-bool ReadThroughStb(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error) {
-    if (!StbMayDecode(bytes, size, error)) return false;
-    const int length = static_cast<int>(size);
-    int width = 0, height = 0, channels = 0;
-    // The size is checked before anything is decoded.
-    if (!stbi_info_from_memory(bytes, length, &width, &height, &channels)) {
-        error = "not an image file we read";
-        return false;
-    }
-    if (!ImageSizeAllowed(width, height)) {
-        error = "width or height out of range";
-        return false;
-    }
-    stbi_uc* rgba = stbi_load_from_memory(bytes, length, &width, &height, &channels, 4);
-    if (rgba == nullptr) {
-        error = std::string("damaged image: ") + stbi_failure_reason();
-        return false;
-    }
-    image.width = width;
-    image.height = height;
-    image.bitsPerPixel = 32;
-    image.palette.clear();
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
-    image.pixels.resize(rowBytes * static_cast<std::size_t>(height));
-    // stb gives the top row first; we deliver the bottom row first.
-    for (int y = 0; y < height; ++y) {
-        const stbi_uc* source = rgba + static_cast<std::size_t>(height - 1 - y) * rowBytes;
-        std::uint8_t* target = image.pixels.data() + static_cast<std::size_t>(y) * rowBytes;
-        for (int x = 0; x < width; ++x, source += 4, target += 4) {
-            target[0] = source[2];
-            target[1] = source[1];
-            target[2] = source[0];
-            target[3] = source[3];
-        }
-    }
-    stbi_image_free(rgba);
-    return true;
-}
-
-}  // namespace
+bool IsCodecFile(const std::uint8_t* bytes, std::size_t size) { return CodecFormatOf(bytes, size) != CodecFormat::None; }
 
 bool ReadImageFile(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error) {
-    if (size >= 2 && bytes[0] == 'B' && bytes[1] == 'M') return ReadBmp(bytes, size, image, error);
-    return ReadThroughStb(bytes, size, image, error);
+    return ReadImage(bytes, size, image, error, false);
+}
+
+bool ProbeImageFile(const std::uint8_t* bytes, std::size_t size, std::int32_t& width, std::int32_t& height,
+                    std::string& error) {
+    DecodedImage shape;
+    if (!ReadImage(bytes, size, shape, error, true)) return false;
+    width = shape.width;
+    height = shape.height;
+    return true;
 }
 
 std::size_t ControlImageBytes(const DecodedImage& image) {
@@ -192,6 +99,6 @@ bool WriteControlImage(const DecodedImage& image, std::uint8_t* block, std::size
 }
 
 const char kImageFilesFilter[] =
-    "Image files\0*.bmp;*.dib;*.png;*.jpg;*.jpeg;*.gif;*.tga;*.pgm;*.ppm;*.pnm\0"
+    "Image files\0*.bmp;*.dib;*.png;*.jpg;*.jpeg;*.gif;*.tif;*.tiff;*.webp;*.tga;*.pgm;*.ppm;*.pnm\0"
     "All files\0*.*\0";
 const std::size_t kImageFilesFilterBytes = sizeof kImageFilesFilter;  // with the closing empty text

@@ -19,6 +19,9 @@ struct DecodedImage {
     std::int32_t width = 0;
     std::int32_t height = 0;
     int bitsPerPixel = 0;           // 8 (with palette), 16 (5-5-5), 24 or 32
+    // 32 bits: the fourth byte of each pixel is the picture's alpha (255 where
+    // the file has none); otherwise it is the file's reserved byte (BMP).
+    bool alpha = false;
     std::vector<std::uint8_t> palette;  // 8 bits only: blue, green, red, 0 per entry
     std::vector<std::uint8_t> pixels;
 };
@@ -42,15 +45,35 @@ bool ReadBmpShape(const std::uint8_t* bytes, std::size_t size, DecodedImage& ima
 // file ReadBmp refuses or a picture that does not fit in blockBytes.
 bool WriteBmpControlImage(const std::uint8_t* bytes, std::size_t size, std::uint8_t* block, std::size_t blockBytes);
 
-// Any file we read, told by its first bytes: BMP by ReadBmp; PNG, JPEG, GIF,
-// TGA and binary PGM/PPM through stb, delivered as 32 bits.
-bool ReadImageFile(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error);
+// Our readers of the simple formats, delivering 32 bits: binary PGM and PPM
+// (P5, P6) of 1 to 255 levels, and TGA (colour-mapped, true colour or grey,
+// plain or run-length encoded). With shapeOnly the pixels are left empty.
+bool IsPnmFile(const std::uint8_t* bytes, std::size_t size);
+bool ReadPnm(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error, bool shapeOnly);
+bool IsTgaFile(const std::uint8_t* bytes, std::size_t size);
+bool ReadTga(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error, bool shapeOnly);
 
-// False, with the reason, for files that the stb of this version would read
-// or write outside its buffers on (JPEG Huffman tables of more than 256
-// symbols, PGM/PPM of more than 8 bits per channel) or that are over 2 GiB.
-// Every caller of stb checks this first.
-bool StbMayDecode(const std::uint8_t* bytes, std::size_t size, std::string& error);
+// PNG, JPEG, GIF (its first picture), TIFF and WebP, decoded by the system's
+// maintained codecs (system_codecs.h) and delivered as 32 bits.
+bool IsCodecFile(const std::uint8_t* bytes, std::size_t size);
+
+// The orientation tag of a JPEG (Exif) or TIFF file, 1 to 8; 1, upright, when
+// there is none or it cannot be read.
+int ImageOrientation(const std::uint8_t* bytes, std::size_t size);
+// Orientations 5 to 8 turn the picture a quarter: width and height trade places.
+bool OrientationSwapsSides(int orientation);
+// A 32-bit picture (or its shape alone, when it has no pixels) turned as the
+// tag says, so that it shows upright.
+void OrientImage(DecodedImage& image, int orientation);
+
+// Any file we read, told by its first bytes: BMP by ReadBmp, PGM/PPM and TGA
+// by our readers, the others by the system's codecs; JPEG and TIFF pictures
+// are turned upright by their orientation tag.
+bool ReadImageFile(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error);
+// ReadImageFile's width and height (upright) without the pixels, as far as
+// the format allows without decoding them.
+bool ProbeImageFile(const std::uint8_t* bytes, std::size_t size, std::int32_t& width, std::int32_t& height,
+                    std::string& error);
 
 // The delivered image laid out as a control image: a 40-byte bitmap
 // information header, the palette (8 bits only), then the rows, no filler.

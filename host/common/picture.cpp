@@ -1,8 +1,8 @@
 #include "picture.h"
 
-#define STB_IMAGE_IMPLEMENTATION
+// Pictures are decoded by the media library's readers (our own for BMP,
+// PGM/PPM and TGA, the system's codecs for the rest); stb only writes PNG.
 #define STB_IMAGE_WRITE_IMPLEMENTATION
-#include <stb_image.h>
 #include <stb_image_write.h>
 
 #include <algorithm>
@@ -13,7 +13,7 @@
 
 namespace {
 
-// Names the file when it is missing, which stb's own reasons do not.
+// Names the file when it is missing, which the readers' reasons do not.
 bool CheckReadable(const std::string& path, std::string& error) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
@@ -29,7 +29,7 @@ void AppendBytes(void* context, void* data, int size) {
     bytes->insert(bytes->end(), static_cast<unsigned char*>(data), static_cast<unsigned char*>(data) + size);
 }
 
-// The whole file, as stb is handed it only after the checks on its bytes.
+// The whole file, for the readers.
 bool ReadPictureBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
@@ -51,42 +51,60 @@ bool ReadPictureBytes(const std::string& path, std::vector<std::uint8_t>& bytes,
 
 }  // namespace
 
+bool DecodePicture(const std::uint8_t* bytes, std::size_t size, Frame& frame, std::string& error) {
+    DecodedImage image;
+    if (!ReadImageFile(bytes, size, image, error)) return false;
+    // A 32-bit picture without alpha (a BMP's reserved byte) is opaque unless
+    // its writer put alpha there after all: some byte of it is not 0.
+    bool reservedAlpha = false;
+    if (image.bitsPerPixel == 32 && !image.alpha)
+        for (std::size_t i = 3; i < image.pixels.size() && !reservedAlpha; i += 4) reservedAlpha = image.pixels[i] != 0;
+    frame = Frame(image.width, image.height);
+    const std::size_t bytesPerPixel = static_cast<std::size_t>(image.bitsPerPixel / 8);
+    const auto expand5 = [](unsigned v) { return static_cast<Pixel32>(v << 3 | v >> 2); };
+    for (std::size_t i = 0; i < frame.pixels.size(); ++i) {
+        const std::uint8_t* p = image.pixels.data() + i * bytesPerPixel;
+        Pixel32 blue, green, red, alpha = 255;
+        switch (image.bitsPerPixel) {
+            case 8: {
+                const std::uint8_t* entry = image.palette.data() + 4 * p[0];
+                blue = entry[0], green = entry[1], red = entry[2];
+                break;
+            }
+            case 16: {
+                const unsigned word = p[0] | p[1] << 8;
+                blue = expand5(word & 0x1F), green = expand5(word >> 5 & 0x1F), red = expand5(word >> 10 & 0x1F);
+                break;
+            }
+            default:
+                blue = p[0], green = p[1], red = p[2];
+                if (image.bitsPerPixel == 32 && (image.alpha || reservedAlpha)) alpha = p[3];
+                break;
+        }
+        frame.pixels[i] = blue | green << 8 | red << 16 | alpha << 24;
+    }
+    return true;
+}
+
 bool LoadFrame(const std::string& path, Frame& frame, std::string& error) {
     if (!CheckReadable(path, error)) return false;
     std::vector<std::uint8_t> bytes;
     if (!ReadPictureBytes(path, bytes, error)) return false;
-    if (!StbMayDecode(bytes.data(), bytes.size(), error)) {
+    if (!DecodePicture(bytes.data(), bytes.size(), frame, error)) {
         error = "cannot read picture " + path + ": " + error;
         return false;
     }
-    int width = 0, height = 0, channels = 0;
-    unsigned char* rgba =
-        stbi_load_from_memory(bytes.data(), static_cast<int>(bytes.size()), &width, &height, &channels, 4);
-    if (rgba == nullptr) {
-        error = "cannot read picture " + path + ": " + stbi_failure_reason();
-        return false;
-    }
-    frame = Frame(width, height);
-    for (int y = 0; y < height; ++y) {
-        const unsigned char* source = rgba + static_cast<std::size_t>(y) * width * 4;
-        for (int x = 0; x < width; ++x, source += 4) {
-            frame.At(x, y) = static_cast<Pixel32>(source[2]) | static_cast<Pixel32>(source[1]) << 8 |
-                             static_cast<Pixel32>(source[0]) << 16 | static_cast<Pixel32>(source[3]) << 24;
-        }
-    }
-    stbi_image_free(rgba);
     return true;
 }
 
 bool ProbePicture(const std::string& path, std::int32_t& columns, std::int32_t& rows, std::string& error) {
     if (!CheckReadable(path, error)) return false;
-    int width = 0, height = 0, channels = 0;
-    if (!stbi_info(path.c_str(), &width, &height, &channels)) {
-        error = "cannot read picture " + path + ": " + stbi_failure_reason();
+    std::vector<std::uint8_t> bytes;
+    if (!ReadPictureBytes(path, bytes, error)) return false;
+    if (!ProbeImageFile(bytes.data(), bytes.size(), columns, rows, error)) {
+        error = "cannot read picture " + path + ": " + error;
         return false;
     }
-    columns = width;
-    rows = height;
     return true;
 }
 

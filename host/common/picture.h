@@ -2,6 +2,7 @@
 // Pictures on disk as frames in memory. Frames use the plug-ins' pixel word and
 // Windows DIB row order: the first row in memory is the picture's bottom row.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,8 +26,12 @@ struct Frame {
     }
 };
 
-// Reads PNG, JPEG, BMP, GIF, TGA or PNM; false with a message on failure.
+// Reads BMP, PNG, JPEG, GIF, TIFF, WebP (where the system decodes it), TGA or
+// binary PGM/PPM, turned upright by a JPEG's or TIFF's orientation tag; false
+// with a message on failure.
 bool LoadFrame(const std::string& path, Frame& frame, std::string& error);
+// LoadFrame's decoding of a file's bytes.
+bool DecodePicture(const std::uint8_t* bytes, std::size_t size, Frame& frame, std::string& error);
 
 // The size of a picture file without decoding it; false with a message when
 // the file is missing or not a picture this program reads.

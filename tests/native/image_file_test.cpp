@@ -71,6 +71,11 @@ TEST_P(ImageSampleTest, ReadsWhatConvertWrote) {
     ASSERT_TRUE(ReadImageFile(file.data(), file.size(), image, error)) << error;
     EXPECT_EQ(image.bitsPerPixel, c.bitsPerPixel);
     ASSERT_EQ(reference.size(), static_cast<std::size_t>(image.width) * image.height * 4);
+    // The probe gives the same (upright) size without the pixels.
+    std::int32_t width = 0, height = 0;
+    ASSERT_TRUE(ProbeImageFile(file.data(), file.size(), width, height, error)) << error;
+    EXPECT_EQ(width, image.width);
+    EXPECT_EQ(height, image.height);
     ASSERT_EQ(image.pixels.size(), static_cast<std::size_t>(image.width) * image.height * (c.bitsPerPixel / 8));
     // 16-bit pixels hold 5 bits per channel: compare them with the reference's top 5.
     const int drop = c.bitsPerPixel == 16 ? 3 : 0;
@@ -96,7 +101,16 @@ INSTANTIATE_TEST_SUITE_P(
                       SampleCase{"b24v5.bmp", 24, 0}, SampleCase{"b32.bmp", 32, 0}, SampleCase{"b32v5.bmp", 32, 0},
                       SampleCase{"image.png", 32, 0}, SampleCase{"image.jpg", 32, 12},
                       SampleCase{"image.gif", 32, 0}, SampleCase{"image.tga", 32, 0},
-                      SampleCase{"image.pgm", 32, 0}, SampleCase{"image.ppm", 32, 0}));
+                      SampleCase{"image.pgm", 32, 0}, SampleCase{"image.ppm", 32, 0},
+                      SampleCase{"levels15.pgm", 32, 0}, SampleCase{"bottomup.tga", 32, 0},
+                      SampleCase{"rle.tga", 32, 0}, SampleCase{"mapped.tga", 32, 0}, SampleCase{"grey.tga", 32, 0},
+                      SampleCase{"image.tif", 32, 0}, SampleCase{"image.webp", 32, 0},
+                      SampleCase{"progressive.jpg", 32, 12}, SampleCase{"interlaced.gif", 32, 0},
+                      // Turned upright by their orientation tags, as convert turns them.
+                      SampleCase{"oriented.tif", 32, 0}, SampleCase{"oriented2.jpg", 32, 12},
+                      SampleCase{"oriented3.jpg", 32, 12}, SampleCase{"oriented4.jpg", 32, 12},
+                      SampleCase{"oriented5.jpg", 32, 12}, SampleCase{"oriented6.jpg", 32, 12},
+                      SampleCase{"oriented7.jpg", 32, 12}, SampleCase{"oriented8.jpg", 32, 12}));
 
 // A bottom-up file turned top-down: height negated, rows reversed.
 Bytes TopDown(const Bytes& file, std::size_t rowBytes) {
@@ -123,6 +137,10 @@ TEST(BmpReaderTest, TopDownFilesAreDeliveredBottomRowFirst) {
         ASSERT_TRUE(ReadBmp(turned.data(), turned.size(), topDown, error)) << c.file << ": " << error;
         EXPECT_EQ(topDown.height, bottomUp.height);
         EXPECT_TRUE(topDown.pixels == bottomUp.pixels) << c.file;
+        std::int32_t width = 0, height = 0;
+        ASSERT_TRUE(ProbeImageFile(turned.data(), turned.size(), width, height, error)) << error;
+        EXPECT_EQ(width, bottomUp.width) << c.file;
+        EXPECT_EQ(height, bottomUp.height) << c.file << ": probed with a positive height";
     }
 }
 
@@ -216,7 +234,8 @@ TEST(BmpReaderTest, RefusesEveryTruncation) {
 TEST(ImageFileTest, SurvivesDamagedFiles) {
     std::uint64_t seed = 99;
     for (const char* name : {"b8.bmp", "b16v5.bmp", "b24.bmp", "b32v5.bmp", "image.png", "image.jpg", "image.gif",
-                             "image.tga", "image.pgm", "image.ppm"}) {
+                             "image.tga", "image.pgm", "image.ppm", "rle.tga", "mapped.tga", "image.tif", "image.webp",
+                             "progressive.jpg", "interlaced.gif", "oriented6.jpg"}) {
         const Bytes file = ReadSample(name);
         ASSERT_FALSE(file.empty()) << name;
         for (int trial = 0; trial < 1000; ++trial) {
@@ -248,7 +267,7 @@ TEST(ImageFileTest, RefusesAPngClaimingAHugeSize) {
     EXPECT_FALSE(ReadImageFile(file.data(), file.size(), image, error));
 }
 
-// Two files this version of stb would read outside its buffers for.
+// Files that made an earlier decoder read or write outside its buffers.
 TEST(ImageFileTest, RefusesAJpegHuffmanTableOfMoreThan256Symbols) {
     Bytes file = ReadSample("image.jpg");
     std::size_t table = 0;
@@ -272,6 +291,91 @@ TEST(ImageFileTest, RefusesSixteenBitPgm) {
     Bytes same(eightBits.begin(), eightBits.end());
     same.resize(same.size() + 4, 0x80);
     EXPECT_TRUE(ReadImageFile(same.data(), same.size(), image, error)) << error;
+}
+
+Bytes Text(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+// The JPEG with every marker segment of the given kind taken out.
+Bytes WithoutSegments(const Bytes& jpeg, std::uint8_t marker) {
+    Bytes kept(jpeg.begin(), jpeg.begin() + 2);
+    std::size_t at = 2;
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF && jpeg[at + 1] != 0xDA) {
+        const std::size_t end = at + 2 + (jpeg[at + 2] << 8 | jpeg[at + 3]);
+        if (jpeg[at + 1] != marker) kept.insert(kept.end(), jpeg.begin() + at, jpeg.begin() + end);
+        at = end;
+    }
+    kept.insert(kept.end(), jpeg.begin() + at, jpeg.end());
+    return kept;
+}
+
+// A fill byte before the first Huffman table, whose sixteen counts then claim
+// 4080 symbols.
+Bytes FilledHugeHuffmanTable(Bytes jpeg) {
+    for (std::size_t i = 2; i + 1 < jpeg.size(); ++i)
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC4) {
+            for (int k = 0; k < 16; ++k) jpeg[i + 5 + k] = 0xFF;
+            jpeg.insert(jpeg.begin() + i, 0xFF);
+            break;
+        }
+    return jpeg;
+}
+
+// Hostile and damaged files of every type: each is refused, whole, with no
+// read or write outside its bytes (the sanitizer build checks that).
+TEST(ImageFileTest, HostileFilesAreRefused) {
+    Bytes sixteenBits = Text("P5\n# a comment ending in a carriage return\r2 2\n65535\n");
+    sixteenBits.resize(sixteenBits.size() + 8, 0x80);
+    Bytes longNumber = Text("P6\n2 99999999999999999999999\n255\n");
+    longNumber.resize(longNumber.size() + 64, 0x80);
+    Bytes shortRaster = Text("P6\n4 4\n255\n");
+    shortRaster.resize(shortRaster.size() + 47, 0x80);
+    Bytes tgaIndexOutside = ReadSample("mapped.tga");
+    tgaIndexOutside[5] = 2;  // a colour map of two entries, indices beyond it
+    Bytes tgaShortRun = ReadSample("rle.tga");
+    tgaShortRun.resize(tgaShortRun.size() / 2);
+    Bytes webpCut = ReadSample("image.webp");
+    webpCut.resize(webpCut.size() - 20);
+    Bytes tiffCut = ReadSample("image.tif");
+    tiffCut.resize(tiffCut.size() / 2);
+    const struct {
+        const char* what;
+        Bytes file;
+    } cases[] = {
+        {"JPEG with a fill byte before a Huffman table of 4080 symbols", FilledHugeHuffmanTable(ReadSample("image.jpg"))},
+        {"progressive JPEG without its Huffman tables", WithoutSegments(ReadSample("progressive.jpg"), 0xC4)},
+        {"JPEG without its quantisation tables", WithoutSegments(ReadSample("image.jpg"), 0xDB)},
+        {"16-bit PGM behind a comment ending in a carriage return", sixteenBits},
+        {"PPM with a number too long for any integer", longNumber},
+        {"PPM one byte short", shortRaster},
+        {"PGM of no rows or columns", Text("P5\n0 0\n255\n")},
+        {"PGM without its last header byte", Text("P5\n1 1\n255")},
+        {"TGA with colour indices beyond its map", tgaIndexOutside},
+        {"TGA whose runs end early", tgaShortRun},
+        {"WebP cut short", webpCut},
+        {"TIFF cut in half", tiffCut},
+    };
+    for (const auto& c : cases) {
+        const Bytes exact(c.file);
+        DecodedImage image;
+        std::string error;
+        EXPECT_FALSE(ReadImageFile(exact.data(), exact.size(), image, error)) << c.what;
+        EXPECT_FALSE(error.empty()) << c.what;
+    }
+}
+
+// PGM and PPM samples are scaled from 0..largest to 0..255; one above the
+// largest counts as the largest.
+TEST(ImageFileTest, PortableAnymapLevelsAreScaled) {
+    Bytes file = Text("P5\n4 1\n15\n");
+    for (const std::uint8_t level : {0, 7, 15, 200}) file.push_back(level);
+    DecodedImage image;
+    std::string error;
+    ASSERT_TRUE(ReadImageFile(file.data(), file.size(), image, error)) << error;
+    const int expected[4] = {0, 119, 255, 255};
+    for (int x = 0; x < 4; ++x) {
+        EXPECT_EQ(DeliveredPixel(image, x, 0).red, expected[x]) << "level at column " << x;
+        EXPECT_EQ(DeliveredPixel(image, x, 0).blue, expected[x]) << "level at column " << x;
+    }
 }
 
 TEST(ImageFileTest, RefusesWhatIsNoImage) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes image files with a tool we did not write (ImageMagick's convert) for
 # the tests of our media-file readers: every BMP depth and the other formats,
-# each beside NAME.rgba, convert's own decoding (8-bit RGBA, top row first).
+# each beside NAME.rgba, convert's own decoding (8-bit RGBA, top row first,
+# turned upright by the file's orientation tag).
 set -euo pipefail
 out="$1"
 mkdir -p "$out"
@@ -15,7 +16,17 @@ make() {  # make NAME SOURCE OPTIONS... OUTPUT-FORMAT
     local format="${*: -1}"
     local options=("${@:1:$#-1}")
     convert "$source" "${options[@]}" "$format:$name"
-    convert "$name" -depth 8 "rgba:$name.rgba"
+    convert "$name" -auto-orient -depth 8 "rgba:$name.rgba"
+}
+
+# exif_jpeg SOURCE ORIENTATION OUTPUT: the JPEG with an Exif block behind its
+# start marker whose only tag is the orientation (1 to 8), as cameras write it.
+exif_jpeg() {
+    { head -c 2 "$1"
+      printf '\xff\xe1\x00\x22Exif\x00\x00MM\x00\x2a\x00\x00\x00\x08\x00\x01'
+      printf "\\x01\\x12\\x00\\x03\\x00\\x00\\x00\\x01\\x00\\x0$2\\x00\\x00\\x00\\x00\\x00\\x00"
+      tail -c +3 "$1"; } >"$3"
+    convert "$3" -auto-orient -depth 8 "rgba:$3.rgba"
 }
 
 make b1.bmp source.png -monochrome BMP3
@@ -36,3 +47,14 @@ make image.gif source.png GIF
 make image.tga source.png -orient TopLeft TGA
 make image.pgm source.png PGM
 make image.ppm source.png PPM
+make image.tif source.png TIFF
+make image.webp source.png -define webp:lossless=true WEBP
+make progressive.jpg source.png -interlace JPEG -quality 95 JPEG
+make interlaced.gif source.png -interlace GIF GIF
+make oriented.tif source.png -orient right-top TIFF
+for orientation in 2 3 4 5 6 7 8; do exif_jpeg image.jpg "$orientation" "oriented$orientation.jpg"; done
+make bottomup.tga source.png TGA
+make rle.tga source.png -compress RLE TGA
+make mapped.tga source.png -colors 50 -type palette TGA
+make grey.tga source.png -colorspace gray -type grayscale TGA
+make levels15.pgm source.png -colorspace gray -depth 4 PGM
