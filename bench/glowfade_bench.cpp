@@ -14,17 +14,17 @@ KERNEL_BENCHMARK(LumaFade);
 
 // The same frame with its rows blended by one given kernel: the scalar
 // reference, and SSE2 as processors without AVX2 run it.
-void LumaFadeWith(benchmark::State& state, FrameSize size, Residency residency, LumaFadeKernel kernel) {
+void LumaFadeWith(benchmark::State& state, FrameSize size, Residency residency, SimdLevel kernel) {
     RunAgainstBound(state, size, residency, [size, kernel](Pixel32* in, const Pixel32* out) {
         LumaFadeRowsWith(kernel, in, out, size.rows, size.columns, 0.3f, 1, 0, nullptr, nullptr);
     });
 }
 void LumaFadeReference(benchmark::State& state, FrameSize size, Residency residency) {
-    LumaFadeWith(state, size, residency, LumaFadeKernel::Reference);
+    LumaFadeWith(state, size, residency, SimdLevel::Scalar);
 }
 KERNEL_BENCHMARK(LumaFadeReference);
 void LumaFadeSse2(benchmark::State& state, FrameSize size, Residency residency) {
-    LumaFadeWith(state, size, residency, LumaFadeKernel::Sse2);
+    LumaFadeWith(state, size, residency, SimdLevel::Sse2);
 }
 KERNEL_BENCHMARK(LumaFadeSse2);
 

@@ -54,26 +54,25 @@ KERNEL_BENCHMARK(HardMatteFrameSize);
 KERNEL_BENCHMARK(HardMatteOtherSize);
 
 // The feathered matte over a control image of the frame's size with each blend
-// row form: the scalar reference and SSE2 beside the fastest (above).
-void FeatheredMatteWith(benchmark::State& state, FrameSize size, Residency residency, MatteBlendRowFn blendRow,
-                        float t) {
+// level: the scalar reference and SSE2 beside the fastest (above).
+void FeatheredMatteWith(benchmark::State& state, FrameSize size, Residency residency, SimdLevel level, float t) {
     float weights[256];
     FeatheredWeights(0, t, weights);
     MatteOver(state, size, residency, size, [&](Pixel32* in, const Pixel32* out, const ControlImageView& view) {
-        MatteRowsWith(blendRow, in, out, size.rows, size.columns, view, weights, nullptr, nullptr);
+        MatteRowsWith(level, in, out, size.rows, size.columns, view, weights, nullptr, nullptr);
     });
 }
 void FeatheredMatteReferenceRows(benchmark::State& state, FrameSize size, Residency residency) {
-    FeatheredMatteWith(state, size, residency, MatteBlendRowReference, 0.3f);
+    FeatheredMatteWith(state, size, residency, SimdLevel::Scalar, 0.3f);
 }
 KERNEL_BENCHMARK(FeatheredMatteReferenceRows);
 #if defined(__SSE2__)
 void FeatheredMatteSse2Rows(benchmark::State& state, FrameSize size, Residency residency) {
-    FeatheredMatteWith(state, size, residency, MatteBlendRowSse2, 0.3f);
+    FeatheredMatteWith(state, size, residency, SimdLevel::Sse2, 0.3f);
 }
 KERNEL_BENCHMARK(FeatheredMatteSse2Rows);
 void FeatheredMatteFractionalSse2Rows(benchmark::State& state, FrameSize size, Residency residency) {
-    FeatheredMatteWith(state, size, residency, MatteBlendRowSse2, 0.77f);
+    FeatheredMatteWith(state, size, residency, SimdLevel::Sse2, 0.77f);
 }
 KERNEL_BENCHMARK(FeatheredMatteFractionalSse2Rows);
 #endif

@@ -36,7 +36,7 @@ KERNEL_BENCHMARK(IrisPixelPath);
 
 // The same iris with the pixel path's rows drawn by one given kernel: the
 // scalar reference, and SSE2 as processors without AVX2 run it.
-void IrisPixelPathWith(benchmark::State& state, FrameSize size, Residency residency, IrisPixelKernel kernel) {
+void IrisPixelPathWith(benchmark::State& state, FrameSize size, Residency residency, SimdLevel kernel) {
     const IrisParams even = WideIris(15, 20, 30);
     const IrisParams odd = WideIris(15, 20, 31);
     RunAgainstBound(state, size, residency, [size, even, odd, kernel](Pixel32* in, const Pixel32* out) {
@@ -44,11 +44,11 @@ void IrisPixelPathWith(benchmark::State& state, FrameSize size, Residency reside
     });
 }
 void IrisPixelPathReference(benchmark::State& state, FrameSize size, Residency residency) {
-    IrisPixelPathWith(state, size, residency, IrisPixelKernel::Reference);
+    IrisPixelPathWith(state, size, residency, SimdLevel::Scalar);
 }
 KERNEL_BENCHMARK(IrisPixelPathReference);
 void IrisPixelPathSse2(benchmark::State& state, FrameSize size, Residency residency) {
-    IrisPixelPathWith(state, size, residency, IrisPixelKernel::Sse2);
+    IrisPixelPathWith(state, size, residency, SimdLevel::Sse2);
 }
 KERNEL_BENCHMARK(IrisPixelPathSse2);
 

@@ -22,7 +22,7 @@ KERNEL_BENCHMARK(CrossFadeScalar);
 namespace {
 
 void CrossFadeSse2(benchmark::State& state, FrameSize size, Residency residency) {
-    RunRowsAgainstBound(state, size, residency, CrossFadeRowSse2, 77, 77);
+    RunRowsAgainstBound(state, size, residency, CrossFadeRowAt(SimdLevel::Sse2), 77, 77);
 }
 KERNEL_BENCHMARK(CrossFadeSse2);
 

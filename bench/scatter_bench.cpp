@@ -31,12 +31,12 @@ KERNEL_BENCHMARK(DissolveYU10);
 namespace {
 
 void Dissolve32Sse2(benchmark::State& state, FrameSize size, Residency residency) {
-    RunRowsAgainstBound(state, size, residency, DissolveRow32Sse2, kEvenThreshold, kOddThreshold);
+    RunRowsAgainstBound(state, size, residency, DissolveRow32At(SimdLevel::Sse2), kEvenThreshold, kOddThreshold);
 }
 KERNEL_BENCHMARK(Dissolve32Sse2);
 
 void DissolveYU10Sse2(benchmark::State& state, FrameSize size, Residency residency) {
-    RunRowsAgainstBound(state, size, residency, DissolveRowYU10Sse2, kEvenThreshold, kOddThreshold);
+    RunRowsAgainstBound(state, size, residency, DissolveRowYU10At(SimdLevel::Sse2), kEvenThreshold, kOddThreshold);
 }
 KERNEL_BENCHMARK(DissolveYU10Sse2);
 

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "cpu_features.h"
 #include "host_callbacks.h"
 #include "pixel.h"
 
@@ -23,52 +24,29 @@ std::int32_t LumaFadeOffset(float t);
 std::int32_t LumaFadeWeight(Pixel32 in, Pixel32 out, std::int32_t fadeOffset, std::int32_t fadeDirection,
                             std::int32_t lumaSource);
 
-// Blends one row in place, each pixel at its own LumaFadeWeight, with the
-// fastest row kernel this processor runs. fadeOffset is a frame's shift, -255
-// to 255, as LumaFadeOffset gives it.
+// Blends one row in place, each pixel at its own LumaFadeWeight. fadeOffset
+// is a frame's shift, -255 to 255, as LumaFadeOffset gives it.
+using LumaFadeRowFn = void (*)(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t fadeOffset,
+                               std::int32_t fadeDirection, std::int32_t lumaSource);
+
+// The plain scalar row, kept as the reference; every level writes its words.
+void LumaFadeRowReference(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t fadeOffset,
+                          std::int32_t fadeDirection, std::int32_t lumaSource);
+
+// The row of a level (the reference for Scalar, and where the level does not
+// run here); LumaFadeRow is the fastest level's.
+LumaFadeRowFn LumaFadeRowAt(SimdLevel level);
 void LumaFadeRow(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t fadeOffset,
                  std::int32_t fadeDirection, std::int32_t lumaSource);
 
 // Renders rows x columns pixels over inImage at the transition time t. Before
 // each row it reports (row index from 0, rows) and asks whether to stop; a stop
 // leaves that row and all later rows as they were. Either callback may be NULL.
-// Returns 0 when stopped, otherwise rows.
+// Returns 0 when stopped, otherwise rows. LumaFadeRowsWith draws the rows at
+// the given level.
 std::int32_t LumaFadeRows(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
                           float t, std::int32_t fadeDirection, std::int32_t lumaSource, TestAbortFn testAbort,
                           ProgressIndicateFn progress);
-
-// The row kernels: the plain scalar form, kept as the reference, and vector
-// forms that write the same words faster.
-enum class LumaFadeKernel { Reference, Sse2, Avx2 };
-
-// True when this build and this processor can run the kernel (the reference always).
-bool LumaFadeKernelRuns(LumaFadeKernel kernel);
-
-// The kernel LumaFadeRow and LumaFadeRows use: the widest one that runs.
-LumaFadeKernel FastestLumaFadeKernel();
-
-using LumaFadeRowFn = void (*)(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t fadeOffset,
-                               std::int32_t fadeDirection, std::int32_t lumaSource);
-
-// The kernel's row, the reference when the kernel cannot run here.
-LumaFadeRowFn LumaFadeRowOf(LumaFadeKernel kernel);
-
-void LumaFadeRowReference(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t fadeOffset,
-                          std::int32_t fadeDirection, std::int32_t lumaSource);
-
-#if defined(__SSE2__)
-// Four pixels at a time in SSE2.
-void LumaFadeRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t fadeOffset,
-                     std::int32_t fadeDirection, std::int32_t lumaSource);
-
-// Eight pixels at a time in AVX2, for processors that have it.
-bool LumaFadeRowAvx2Runs();
-void LumaFadeRowAvx2(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t fadeOffset,
-                     std::int32_t fadeDirection, std::int32_t lumaSource);
-#endif
-
-// LumaFadeRows with its rows blended by the given kernel (the reference when
-// it cannot run here).
-std::int32_t LumaFadeRowsWith(LumaFadeKernel kernel, Pixel32* inImage, const Pixel32* outImage, std::int32_t rows,
+std::int32_t LumaFadeRowsWith(SimdLevel level, Pixel32* inImage, const Pixel32* outImage, std::int32_t rows,
                               std::int32_t columns, float t, std::int32_t fadeDirection, std::int32_t lumaSource,
                               TestAbortFn testAbort, ProgressIndicateFn progress);

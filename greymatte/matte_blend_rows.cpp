@@ -1,8 +1,7 @@
 #include "matte_blend_rows.h"
 
-#include "cpu_features.h"
 #include "matte_render.h"
-#include "prefetch.h"
+#include "matte_vector_rows.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -199,44 +198,7 @@ void MatteBlendRowReference(Pixel32* in, const Pixel32* out, std::int32_t column
 
 #if defined(__SSE2__)
 
-// The vector forms hold each pixel's four bytes in four 16-bit lanes, p from
-// In and q from Out, and beside them the pixel's spread entry: the multiplier
-// M in four lanes and the flags in four. The flags are 0x00FF for the full
-// weight, so that a & flags is a there and 0 elsewhere, and 0xFF00 for weight
-// 0, whose high byte makes -256 the limit below which d counts as negative
-// (else 0). The byte is p + (F xor negative): p + F, or p - F - 1, at least
-// -1, which the saturating pack writes as 0.
-
 namespace {
-
-// Fetches the next row's cache lines as a row goes: at each 16 pixels (a
-// line of In and one of Out) a line of each of its streams, so that memory
-// works on them while the row computes.
-class NextRowFetch {
-public:
-    explicit NextRowFetch(const MatteNextRow& next)
-        : in_(LineOf(next.in)), out_(LineOf(next.out)),
-          control_(next.controlBytes == 0 ? in_ : LineOf(next.control)),
-          controlBytes_(next.controlBytes == 0 ? 0
-                                               : reinterpret_cast<std::uintptr_t>(next.control) + next.controlBytes - control_),
-          any_(next.in != nullptr && next.out != nullptr) {}
-    // Whether there is a next row.
-    bool Any() const { return any_; }
-    // Before pixels x to x + 15.
-    void Lines(std::int32_t x) const {
-        const std::uintptr_t at = 4 * static_cast<std::uintptr_t>(x);
-        Fetch(in_ + at);
-        Fetch(out_ + at);
-        if (at < controlBytes_) Fetch(control_ + at);
-    }
-
-private:
-    static std::uintptr_t LineOf(const void* p) { return reinterpret_cast<std::uintptr_t>(p) & ~std::uintptr_t{63}; }
-    static void Fetch(std::uintptr_t address) { FetchLine(reinterpret_cast<const void*>(address)); }
-    std::uintptr_t in_, out_, control_;
-    std::uintptr_t controlBytes_;  // from control_
-    bool any_;
-};
 
 inline __m128i BlendLanesSse2(__m128i p, __m128i q, __m128i multiplier, __m128i flags) {
     const __m128i d = _mm_sub_epi16(q, p);
@@ -244,10 +206,6 @@ inline __m128i BlendLanesSse2(__m128i p, __m128i q, __m128i multiplier, __m128i 
     const __m128i f = _mm_add_epi16(_mm_mulhi_epu16(a, multiplier), _mm_and_si128(a, flags));
     const __m128i limit = _mm_and_si128(flags, _mm_set1_epi16(static_cast<std::int16_t>(0xFF00)));
     return _mm_add_epi16(p, _mm_xor_si128(f, _mm_cmpgt_epi16(limit, d)));
-}
-
-inline __m128i SpreadEntry(const MatteWeightTable& table, std::uint8_t value) {
-    return _mm_load_si128(reinterpret_cast<const __m128i*>(table.spread[value]));
 }
 
 // Four pixels from x on: two pixels' entries give the multipliers (low
@@ -269,73 +227,21 @@ inline void BlendFourSse2(Pixel32* in, const Pixel32* out, const std::uint8_t* v
 
 void MatteBlendRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
                        const MatteWeightTable& table, const MatteNextRow& next) {
-    if (!table.integer) return MatteBlendRowReference(in, out, columns, values, table, next);
-    const NextRowFetch fetch(next);
-    std::int32_t x = 0;
-    if (fetch.Any())
-        for (; x + 16 <= columns; x += 16) {
-            fetch.Lines(x);
-            for (int k = 0; k < 16; k += 4) BlendFourSse2(in + x + k, out + x + k, values + x + k, table);
-        }
-    for (; x + 4 <= columns; x += 4) BlendFourSse2(in + x, out + x, values + x, table);
-    for (; x < columns; ++x) in[x] = BlendScaled(in[x], out[x], table.scaled[values[x]]);
-}
-
-namespace {
-
-#define MATTE_AVX2 __attribute__((target("avx2")))
-
-MATTE_AVX2 inline __m256i BlendLanesAvx2(__m256i p, __m256i q, __m256i multiplier, __m256i flags) {
-    const __m256i d = _mm256_sub_epi16(q, p);
-    const __m256i a = _mm256_abs_epi16(d);
-    const __m256i f = _mm256_add_epi16(_mm256_mulhi_epu16(a, multiplier), _mm256_and_si256(a, flags));
-    const __m256i limit = _mm256_and_si256(flags, _mm256_set1_epi16(static_cast<std::int16_t>(0xFF00)));
-    return _mm256_add_epi16(p, _mm256_xor_si256(f, _mm256_cmpgt_epi16(limit, d)));
-}
-
-// The entries of two pixels, one in each 128-bit half.
-MATTE_AVX2 inline __m256i SpreadEntries(const MatteWeightTable& table, std::uint8_t low, std::uint8_t high) {
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(SpreadEntry(table, low)), SpreadEntry(table, high), 1);
-}
-
-// Four pixels from x on, widened into one vector, pixels 0 and 1 in its low
-// half. Each four are stored before the next are read, which keeps a 32-bit
-// build's eight vector registers enough.
-MATTE_AVX2 inline void BlendFourAvx2(Pixel32* in, const Pixel32* out, const std::uint8_t* values,
-                                     const MatteWeightTable& table) {
-    const __m256i p = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(in)));
-    const __m256i q = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(out)));
-    const __m256i e02 = SpreadEntries(table, values[0], values[2]);
-    const __m256i e13 = SpreadEntries(table, values[1], values[3]);
-    const __m256i bytes = BlendLanesAvx2(p, q, _mm256_unpacklo_epi64(e02, e13), _mm256_unpackhi_epi64(e02, e13));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(in),
-                     _mm_packus_epi16(_mm256_castsi256_si128(bytes), _mm256_extracti128_si256(bytes, 1)));
-}
-
-}  // namespace
-
-bool MatteBlendRowAvx2Runs() { return CpuHasAvx2(); }
-
-MATTE_AVX2 void MatteBlendRowAvx2(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
-                                  const MatteWeightTable& table, const MatteNextRow& next) {
-    if (!table.integer) return MatteBlendRowReference(in, out, columns, values, table, next);
-    const NextRowFetch fetch(next);
-    std::int32_t x = 0;
-    if (fetch.Any())
-        for (; x + 16 <= columns; x += 16) {
-            fetch.Lines(x);
-            for (int k = 0; k < 16; k += 4) BlendFourAvx2(in + x + k, out + x + k, values + x + k, table);
-        }
-    for (; x + 4 <= columns; x += 4) BlendFourAvx2(in + x, out + x, values + x, table);
-    for (; x < columns; ++x) in[x] = BlendScaled(in[x], out[x], table.scaled[values[x]]);
+    MatteBlendRowVector<BlendFourSse2>(in, out, columns, values, table, next);
 }
 
 #endif
 
-MatteBlendRowFn FastestMatteBlendRow() {
+MatteBlendRowFn MatteBlendRowAt(SimdLevel level) {
+    if (!SimdLevelRuns(level)) return MatteBlendRowReference;
+    switch (level) {
 #if defined(__SSE2__)
-    return MatteBlendRowAvx2Runs() ? MatteBlendRowAvx2 : MatteBlendRowSse2;
-#else
-    return MatteBlendRowReference;
+        case SimdLevel::Sse2:
+            return MatteBlendRowSse2;
+        case SimdLevel::Avx2:
+            return MatteBlendRowAvx2;
 #endif
+        default:
+            return MatteBlendRowReference;
+    }
 }

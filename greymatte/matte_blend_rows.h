@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cpu_features.h"
 #include "pixel.h"
 
 // The weight times the blend scale, exact in double: both are floats, so the
@@ -68,16 +69,9 @@ using MatteBlendRowFn = void (*)(Pixel32* in, const Pixel32* out, std::int32_t c
 void MatteBlendRowReference(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
                             const MatteWeightTable& table, const MatteNextRow& next);
 
-#if defined(__SSE2__)
-// The integer forms in 16-bit lanes, four pixels a step: in SSE2, and in AVX2
-// (all four pixels in one vector) for processors that have it. A table without every integer form (weights so
-// small that the doubles round them away) takes the reference.
-void MatteBlendRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
-                       const MatteWeightTable& table, const MatteNextRow& next);
-bool MatteBlendRowAvx2Runs();
-void MatteBlendRowAvx2(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
-                       const MatteWeightTable& table, const MatteNextRow& next);
-#endif
-
-// The fastest form this build and processor run.
-MatteBlendRowFn FastestMatteBlendRow();
+// The row of a level: the integer forms in 16-bit lanes, four pixels a step,
+// in SSE2, and in AVX2 with all four pixels in one vector; a table without
+// every integer form (weights so small that the doubles round them away)
+// takes the reference. The reference for Scalar, and where the level does not
+// run here.
+MatteBlendRowFn MatteBlendRowAt(SimdLevel level);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-#include "cpu_features.h"
+#include "matte_vector_rows.h"
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -77,45 +77,22 @@ std::int32_t StraightControlValuesSse2(const std::uint8_t* row, std::size_t rowB
     return x;
 }
 
-// The 24-bit form sixteen pixels a step, for processors with AVX2 (of which
-// it needs the byte shuffles only): byte i of m is the largest of bytes i to
-// i + 2 of 48, and the shuffles pick every third.
-__attribute__((target("avx2"))) std::int32_t StraightRgbValuesAvx2(const std::uint8_t* row, std::size_t rowBytes,
-                                                                   std::int32_t columns, std::uint8_t* values) {
-    const __m128i pick0 = _mm_setr_epi8(0, 3, 6, 9, 12, 15, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128);
-    const __m128i pick1 = _mm_setr_epi8(-128, -128, -128, -128, -128, -128, 2, 5, 8, 11, 14, -128, -128, -128, -128, -128);
-    const __m128i pick2 = _mm_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, 1, 4, 7, 10, 13);
-    std::int32_t x = 0;
-    for (; x + 16 <= columns && 3 * static_cast<std::size_t>(x + 16) <= rowBytes; x += 16) {
-        const std::uint8_t* at = row + 3 * static_cast<std::size_t>(x);
-        const __m128i c0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
-        const __m128i c1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 16));
-        const __m128i c2 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at + 32));
-        const __m128i m0 = _mm_max_epu8(c0, _mm_max_epu8(_mm_alignr_epi8(c1, c0, 1), _mm_alignr_epi8(c1, c0, 2)));
-        const __m128i m1 = _mm_max_epu8(c1, _mm_max_epu8(_mm_alignr_epi8(c2, c1, 1), _mm_alignr_epi8(c2, c1, 2)));
-        // The last pixel ends at byte 47: the shifted-in zeros are never picked.
-        const __m128i m2 = _mm_max_epu8(c2, _mm_max_epu8(_mm_srli_si128(c2, 1), _mm_srli_si128(c2, 2)));
-        const __m128i picked = _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(m0, pick0), _mm_shuffle_epi8(m1, pick1)),
-                                            _mm_shuffle_epi8(m2, pick2));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(values + x), picked);
-    }
-    return x;
-}
 #endif
 
-// The control values of a frame row from its control row. `straight`: frame
-// column x falls on control column x.
+// The control values of a frame row from its control row, at the given
+// level. `straight`: frame column x falls on control column x.
 template <int Bits>
-void ControlValuesOfRow(const std::uint8_t* controlRow, std::size_t controlRowBytes, bool straight,
+void ControlValuesOfRow(SimdLevel level, const std::uint8_t* controlRow, std::size_t controlRowBytes, bool straight,
                         const std::uint32_t* columnOffsets, std::int32_t columns,
                         const std::uint8_t (&paletteValues)[256], std::uint8_t* values) {
     std::int32_t done = 0;
 #if defined(__SSE2__)
-    if (straight && Bits == 24 && CpuHasAvx2())
+    if (straight && Bits == 24 && level == SimdLevel::Avx2)
         done = StraightRgbValuesAvx2(controlRow, controlRowBytes, columns, values);
-    else if (straight && (Bits == 24 || Bits == 32))
+    else if (straight && (Bits == 24 || Bits == 32) && level != SimdLevel::Scalar)
         done = StraightControlValuesSse2<Bits>(controlRow, controlRowBytes, columns, values);
 #else
+    (void)level;
     (void)controlRowBytes;
     (void)straight;
 #endif
@@ -195,11 +172,13 @@ void HardEdgeWeights(std::int32_t direction, float t, float (&weights)[256]) {
     for (int v = 0; v < 256; ++v) weights[v] = static_cast<float>(EdgeWeight(threshold, OrderValue(v, direction)));
 }
 
-std::int32_t MatteRowsWith(MatteBlendRowFn blendRow, Pixel32* inImage, const Pixel32* outImage, std::int32_t rows,
+std::int32_t MatteRowsWith(SimdLevel level, Pixel32* inImage, const Pixel32* outImage, std::int32_t rows,
                            std::int32_t columns, const ControlImageView& control, const float (&weights)[256],
                            TestAbortFn testAbort, ProgressIndicateFn progress) {
     if (!control.drawable || rows <= 0) return 1;
     if (columns < 0) columns = 0;
+    if (!SimdLevelRuns(level)) level = SimdLevel::Scalar;
+    const MatteBlendRowFn blendRow = MatteBlendRowAt(level);
     const std::uint32_t bytesPerPixel = static_cast<std::uint32_t>(control.bitsPerPixel / 8);
     const std::size_t controlRowBytes = static_cast<std::size_t>(control.width) * bytesPerPixel;
 
@@ -228,10 +207,10 @@ std::int32_t MatteRowsWith(MatteBlendRowFn blendRow, Pixel32* inImage, const Pix
             const std::uint32_t* offsets = columnOffsets.data();
             std::uint8_t* rowValues = values.data();
             switch (control.bitsPerPixel) {
-                case 8: ControlValuesOfRow<8>(controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
-                case 16: ControlValuesOfRow<16>(controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
-                case 24: ControlValuesOfRow<24>(controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
-                default: ControlValuesOfRow<32>(controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
+                case 8: ControlValuesOfRow<8>(level, controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
+                case 16: ControlValuesOfRow<16>(level, controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
+                case 24: ControlValuesOfRow<24>(level, controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
+                default: ControlValuesOfRow<32>(level, controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
             }
         }
         MatteNextRow next;
@@ -253,7 +232,7 @@ std::int32_t FeatheredMatteRows(Pixel32* inImage, const Pixel32* outImage, std::
                                 TestAbortFn testAbort, ProgressIndicateFn progress) {
     float weights[256];
     FeatheredWeights(direction, t, weights);
-    return MatteRowsWith(FastestMatteBlendRow(), inImage, outImage, rows, columns, control, weights, testAbort,
+    return MatteRowsWith(FastestSimdLevel(), inImage, outImage, rows, columns, control, weights, testAbort,
                          progress);
 }
 
@@ -262,6 +241,6 @@ std::int32_t HardMatteRows(Pixel32* inImage, const Pixel32* outImage, std::int32
                            ProgressIndicateFn progress) {
     float weights[256];
     HardEdgeWeights(direction, t, weights);
-    return MatteRowsWith(FastestMatteBlendRow(), inImage, outImage, rows, columns, control, weights, testAbort,
+    return MatteRowsWith(FastestSimdLevel(), inImage, outImage, rows, columns, control, weights, testAbort,
                          progress);
 }

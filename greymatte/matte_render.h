@@ -49,8 +49,9 @@ std::int32_t HardMatteRows(Pixel32* inImage, const Pixel32* outImage, std::int32
 void FeatheredWeights(std::int32_t direction, float t, float (&weights)[256]);
 void HardEdgeWeights(std::int32_t direction, float t, float (&weights)[256]);
 
-// The frame both renderers share, each row blended by blendRow with
-// weights[controlValue]; the renderers above use the fastest blend row.
-std::int32_t MatteRowsWith(MatteBlendRowFn blendRow, Pixel32* inImage, const Pixel32* outImage, std::int32_t rows,
+// The frame both renderers share, each row blended with weights[controlValue],
+// the control values and the blend formed at the given level (the scalar
+// reference where it does not run here); the renderers above take the fastest.
+std::int32_t MatteRowsWith(SimdLevel level, Pixel32* inImage, const Pixel32* outImage, std::int32_t rows,
                            std::int32_t columns, const ControlImageView& control, const float (&weights)[256],
                            TestAbortFn testAbort, ProgressIndicateFn progress);

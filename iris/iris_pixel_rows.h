@@ -1,12 +1,14 @@
 #pragma once
-// One row of the iris's pixel path, in two forms that give the same words: the
-// exact scalar form, kept as the reference, and a vector form. Internal to the
-// iris renderer and its tests.
+// One row of the iris's pixel path, in forms that give the same words: the
+// exact scalar form, kept as the reference, and a vector form of each level.
+// Internal to the iris renderer and its tests; the helpers here are internal
+// to each file, so that no copy built for AVX2 can stand in for another.
 
 #include <cmath>
 #include <cstdint>
 #include <vector>
 
+#include "cpu_features.h"
 #include "iris_geometry.h"
 #include "pixel.h"
 
@@ -30,7 +32,7 @@ struct IrisPixelField {
     const double* colTerms;
 };
 
-inline IrisPixelField MakeIrisPixelField(const IrisFieldGeometry& g) {
+static inline IrisPixelField MakeIrisPixelField(const IrisFieldGeometry& g) {
     IrisPixelField f;
     f.centerCol = g.centerCol;
     f.centerRow = g.centerRow;
@@ -52,13 +54,13 @@ inline IrisPixelField MakeIrisPixelField(const IrisFieldGeometry& g) {
 // Truncation toward zero of a term of the squared distance. Within the 32-bit
 // range it is the integer conversion; beyond it the term keeps its (already
 // whole) magnitude, so that a steep ellipse cannot wrap into a wrong distance.
-inline double TruncTerm(double value) {
+static inline double TruncTerm(double value) {
     if (std::fabs(value) < 2147483648.0) return static_cast<double>(static_cast<std::int32_t>(value));
     return std::trunc(value);
 }
 
 // Column x's share of the squared distance: the same in every row of a field.
-inline double IrisColumnTerm(const IrisPixelField& f, std::int64_t x) {
+static inline double IrisColumnTerm(const IrisPixelField& f, std::int64_t x) {
     const double dx = static_cast<double>(f.centerCol - x);
     return TruncTerm(dx * dx * static_cast<double>(f.kx));
 }
@@ -76,13 +78,13 @@ struct IrisRow {
     const Pixel32* nextSrc = nullptr;
 };
 
-inline IrisRow MakeIrisRow(const IrisPixelField& f, std::int64_t y) {
+static inline IrisRow MakeIrisRow(const IrisPixelField& f, std::int64_t y) {
     const double dy = static_cast<double>(f.centerRow - y);
     return {dy, TruncTerm(dy * dy * static_cast<double>(f.ky))};
 }
 
 // The weighted sum of each channel, truncated and masked to 8 bits.
-inline Pixel32 BlendIrisPixel(Pixel32 in, Pixel32 out, float inWeight, float outWeight) {
+static inline Pixel32 BlendIrisPixel(Pixel32 in, Pixel32 out, float inWeight, float outWeight) {
     auto channel = [&](int shift) {
         const double o = (out >> shift) & 0xFF;
         const double i = (in >> shift) & 0xFF;
@@ -92,7 +94,7 @@ inline Pixel32 BlendIrisPixel(Pixel32 in, Pixel32 out, float inWeight, float out
 }
 
 // The squared distance of pixel x of a row, as the reference tests it.
-inline std::int32_t IrisDistSq(const IrisPixelField& f, const IrisRow& row, std::int64_t x) {
+static inline std::int32_t IrisDistSq(const IrisPixelField& f, const IrisRow& row, std::int64_t x) {
     const double dx = static_cast<double>(f.centerCol - x);
     const double colTerm = IrisColumnTerm(f, x);
     // Left to right, the whole-number terms added last.
@@ -100,7 +102,7 @@ inline std::int32_t IrisDistSq(const IrisPixelField& f, const IrisRow& row, std:
 }
 
 // The exact test and write of pixel x of a row: the reference arithmetic.
-inline void IrisPixel(const IrisPixelField& f, const IrisRow& row, std::int64_t x, Pixel32* dst,
+static inline void IrisPixel(const IrisPixelField& f, const IrisRow& row, std::int64_t x, Pixel32* dst,
                       const Pixel32* src) {
     const std::int32_t distSq = IrisDistSq(f, row, x);
     if (distSq <= f.innerSq) {
@@ -124,6 +126,12 @@ void IrisPixelRowReference(const IrisPixelField& f, const IrisRow& row, Pixel32*
 // copy it whole.
 bool IrisCoreRun(const IrisPixelField& f, const IrisRow& row, std::int64_t& first, std::int64_t& last);
 
+// The proof of IrisCoreRun on a guessed run first to last (within colMin to
+// colMax): each end that is not deep inside the core moves inward, by 1, 2, 4
+// and 8 columns, until it is; false when an end is not found so or the ends
+// cross. The quadratic's guess seldom needs a step.
+bool IrisProveCoreRun(const IrisPixelField& f, const IrisRow& row, std::int64_t& first, std::int64_t& last);
+
 // Columns from to to of the row, narrowed from colMin to colMax so that every
 // column outside them lies beyond the rim, where the reference leaves it
 // untouched (IrisDistSq above both outerSq and innerSq), found
@@ -131,16 +139,13 @@ bool IrisCoreRun(const IrisPixelField& f, const IrisRow& row, std::int64_t& firs
 // where nothing is proven. The vector rows leave the columns outside untouched.
 void IrisRimReach(const IrisPixelField& f, const IrisRow& row, std::int64_t& from, std::int64_t& to);
 
+// The row of a level: SSE2 takes two pixels at a time, AVX2 four, eight to a
+// group (no fused multiply-add: every product and sum is rounded on its own,
+// as in the reference). The reference for Scalar, and where the level does
+// not run here.
+IrisPixelRowFn IrisPixelRowAt(SimdLevel level);
+
 #if defined(__SSE2__)
-// The same words, two pixels at a time in SSE2.
-void IrisPixelRowSse2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src);
-
-// Four pixels at a time in AVX2, eight to a group, for processors that have it
-// (no fused multiply-add: every product and sum is rounded on its own, as in
-// the reference).
-bool IrisPixelRowAvx2Runs();
-void IrisPixelRowAvx2(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src);
-
 // BlendIrisPixel of eight pixels with the given weights as the AVX2 row forms
 // it: in 32-bit integer lanes when of every pixel's two weights the greater is
 // in [1/2, 1) and the lesser at least 2^-9, in double lanes otherwise. For

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
-#include <initializer_list>
 #include <vector>
 
 #include "iris_pixel_rows.h"
@@ -49,20 +48,6 @@ bool DrawFieldPixels(const IrisFieldGeometry& g, int field, IrisPixelRowFn drawR
         drawRow(f, row, inImage + PixelIndex(y, 0, columns), outImage + PixelIndex(y, 0, columns));
     }
     return true;
-}
-
-IrisPixelRowFn PixelRowOf(IrisPixelKernel kernel) {
-    if (!IrisPixelKernelRuns(kernel)) return IrisPixelRowReference;
-    switch (kernel) {
-#if defined(__SSE2__)
-        case IrisPixelKernel::Sse2:
-            return IrisPixelRowSse2;
-        case IrisPixelKernel::Avx2:
-            return IrisPixelRowAvx2;
-#endif
-        default:
-            return IrisPixelRowReference;
-    }
 }
 
 // Copies count words of a run. Large frames are copied with streaming stores:
@@ -128,28 +113,7 @@ bool IrisUsesSpanPath(const IrisFieldGeometry& even, const IrisFieldGeometry& od
     return even.bandPx == 0 && odd.bandPx == 0 && evenParams.angle == 0.0f && oddParams.angle == 0.0f;
 }
 
-bool IrisPixelKernelRuns(IrisPixelKernel kernel) {
-    switch (kernel) {
-        case IrisPixelKernel::Reference:
-            return true;
-#if defined(__SSE2__)
-        case IrisPixelKernel::Sse2:
-            return true;
-        case IrisPixelKernel::Avx2:
-            return IrisPixelRowAvx2Runs();
-#endif
-        default:
-            return false;
-    }
-}
-
-IrisPixelKernel FastestIrisPixelKernel() {
-    for (const IrisPixelKernel kernel : {IrisPixelKernel::Avx2, IrisPixelKernel::Sse2})
-        if (IrisPixelKernelRuns(kernel)) return kernel;
-    return IrisPixelKernel::Reference;
-}
-
-std::int32_t RenderIrisWith(IrisPixelKernel kernel, const IrisParams& evenParams, const IrisParams& oddParams,
+std::int32_t RenderIrisWith(SimdLevel level, const IrisParams& evenParams, const IrisParams& oddParams,
                             Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
                             TestAbortFn testAbort, ProgressIndicateFn progressIndicate) {
     IrisFieldGeometry even, odd;
@@ -165,7 +129,7 @@ std::int32_t RenderIrisWith(IrisPixelKernel kernel, const IrisParams& evenParams
         return 1;
     }
 
-    const IrisPixelRowFn drawRow = PixelRowOf(kernel);
+    const IrisPixelRowFn drawRow = IrisPixelRowAt(level);
     const Progress progress{
         progressIndicate, static_cast<std::uint32_t>(even.rowMin), static_cast<std::uint32_t>(odd.rowMin),
         static_cast<std::uint32_t>(even.rowMax - even.rowMin) + static_cast<std::uint32_t>(odd.rowMax - odd.rowMin)};
@@ -177,6 +141,6 @@ std::int32_t RenderIrisWith(IrisPixelKernel kernel, const IrisParams& evenParams
 std::int32_t RenderIris(const IrisParams& evenParams, const IrisParams& oddParams, Pixel32* inImage,
                         const Pixel32* outImage, std::int32_t rows, std::int32_t columns, TestAbortFn testAbort,
                         ProgressIndicateFn progressIndicate) {
-    return RenderIrisWith(FastestIrisPixelKernel(), evenParams, oddParams, inImage, outImage, rows, columns,
+    return RenderIrisWith(FastestSimdLevel(), evenParams, oddParams, inImage, outImage, rows, columns,
                           testAbort, progressIndicate);
 }

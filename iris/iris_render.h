@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "cpu_features.h"
 #include "host_callbacks.h"
 #include "iris_geometry.h"
 #include "pixel.h"
@@ -27,18 +28,9 @@ std::int32_t RenderIris(const IrisParams& evenParams, const IrisParams& oddParam
 bool IrisUsesSpanPath(const IrisFieldGeometry& even, const IrisFieldGeometry& odd, const IrisParams& evenParams,
                       const IrisParams& oddParams);
 
-// The pixel path's row kernels: the exact scalar form, kept as the reference,
-// and vector forms, which write the same words faster.
-enum class IrisPixelKernel { Reference, Sse2, Avx2 };
-
-// True when this build and this processor can run the kernel (the reference always).
-bool IrisPixelKernelRuns(IrisPixelKernel kernel);
-
-// The kernel RenderIris uses: the widest one that runs.
-IrisPixelKernel FastestIrisPixelKernel();
-
-// RenderIris with the pixel path's rows drawn by the given kernel (the
-// reference when it cannot run); the span path is the same for all.
-std::int32_t RenderIrisWith(IrisPixelKernel kernel, const IrisParams& evenParams, const IrisParams& oddParams,
+// RenderIris with the pixel path's rows drawn at the given level (the
+// reference where it does not run here); the span path is the same for all.
+// RenderIris takes the fastest level.
+std::int32_t RenderIrisWith(SimdLevel level, const IrisParams& evenParams, const IrisParams& oddParams,
                             Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
                             TestAbortFn testAbort, ProgressIndicateFn progressIndicate);

@@ -2,7 +2,6 @@
 
 #include <cstddef>
 
-#include "cpu_features.h"
 #include "cross_fade_row.h"
 
 std::int32_t CrossFadeWeight(float time) {
@@ -22,15 +21,22 @@ void CrossFadeRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, std
 }
 #endif
 
-void CrossFadeRow(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t weight) {
-#if CROSS_FADE_HAS_AVX2_PATH
-    if (CpuHasAvx2()) return CrossFadeRowAvx2(in, out, columns, weight);
-#endif
+CrossFadeRowFn CrossFadeRowAt(SimdLevel level) {
+    if (!SimdLevelRuns(level)) return CrossFadeRowScalar;
+    switch (level) {
 #if defined(__SSE2__)
-    CrossFadeRowSse2(in, out, columns, weight);
-#else
-    CrossFadeRowScalar(in, out, columns, weight);
+        case SimdLevel::Sse2:
+            return CrossFadeRowSse2;
+        case SimdLevel::Avx2:
+            return CrossFadeRowAvx2;
 #endif
+        default:
+            return CrossFadeRowScalar;
+    }
+}
+
+void CrossFadeRow(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t weight) {
+    CrossFadeRowAt(FastestSimdLevel())(in, out, columns, weight);
 }
 
 std::int32_t CrossFadeRender(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows,
@@ -38,6 +44,7 @@ std::int32_t CrossFadeRender(Pixel32* inImage, const Pixel32* outImage, std::int
                              TestAbortFn testAbort, ProgressIndicateFn progress) {
     const std::int32_t oddRowWeight = CrossFadeWeight(oddRowTime);
     const std::int32_t evenRowWeight = CrossFadeWeight(evenRowTime);
+    const CrossFadeRowFn blendRow = CrossFadeRowAt(FastestSimdLevel());
     std::int32_t abortResult = 0;
     for (std::int32_t r = 0; r < rows && abortResult == 0;) {
         ++r;  // the number, counted from 1, of the row about to be blended
@@ -47,7 +54,7 @@ std::int32_t CrossFadeRender(Pixel32* inImage, const Pixel32* outImage, std::int
         if (columns <= 0) continue;
         const std::int32_t weight = (r & 1) ? evenRowWeight : oddRowWeight;
         const std::size_t offset = static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(columns);
-        CrossFadeRow(inImage + offset, outImage + offset, columns, weight);
+        blendRow(inImage + offset, outImage + offset, columns, weight);
     }
     return 1;
 }

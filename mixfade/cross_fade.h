@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "cpu_features.h"
 #include "host_callbacks.h"
 #include "pixel.h"
 
@@ -12,22 +13,14 @@
 std::int32_t CrossFadeWeight(float time);
 
 // Blends one row in place: each channel becomes bits 8-15 of
-// I x 256 + (O - I) x weight, for weight 0 to 256. CrossFadeRow takes the
-// widest path the processor has; CrossFadeRowScalar is the plain reference,
-// and every path agrees with it on every bit. The SSE2 form exists where the
-// target has SSE2, the AVX2 form on x86 builds, to be called only where
-// CpuHasAvx2().
-void CrossFadeRow(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t weight);
+// I x 256 + (O - I) x weight, for weight 0 to 256. CrossFadeRowScalar is the
+// plain reference, and every level agrees with it on every bit;
+// CrossFadeRowAt gives a level's row (the reference for Scalar and where the
+// level does not run here), CrossFadeRow is the fastest level's.
+using CrossFadeRowFn = void (*)(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t weight);
 void CrossFadeRowScalar(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t weight);
-#if defined(__SSE2__)
-void CrossFadeRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t weight);
-#endif
-#if defined(__i386__) || defined(__x86_64__)
-#define CROSS_FADE_HAS_AVX2_PATH 1
-void CrossFadeRowAvx2(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t weight);
-#else
-#define CROSS_FADE_HAS_AVX2_PATH 0
-#endif
+CrossFadeRowFn CrossFadeRowAt(SimdLevel level);
+void CrossFadeRow(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t weight);
 
 // Blends rows x columns pixels over inImage, even rows at evenRowTime and odd
 // rows at oddRowTime. Before each row it reports (row number from 1, rows) and

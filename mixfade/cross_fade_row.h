@@ -9,6 +9,10 @@
 #include "prefetch.h"
 #include "vector_ops.h"
 
+// The rows of each level, in the cross_fade*.cpp files; CrossFadeRowAt hands them out.
+void CrossFadeRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t weight);
+void CrossFadeRowAvx2(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t weight);
+
 namespace {
 
 // A vector of pixels at a time, each channel widened to 16 bits: the same

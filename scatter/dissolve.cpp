@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "cpu_features.h"
 #include "dissolve_rows.h"
 #include "keyframe.h"
 
@@ -10,9 +9,7 @@ namespace {
 
 // The row loop both renderers share: progress and the abort test before each
 // row, the row in hand finished even when a stop was asked.
-using RowFunction = void (*)(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold);
-
-std::int32_t DissolveRows(RowFunction row, std::uint32_t* inImage, const std::uint32_t* outImage, std::int32_t rows,
+std::int32_t DissolveRows(DissolveRowFn row, std::uint32_t* inImage, const std::uint32_t* outImage, std::int32_t rows,
                           std::int32_t words, std::int32_t evenRowThreshold, std::int32_t oddRowThreshold,
                           TestAbortFn testAbort, ProgressIndicateFn progress) {
     std::int32_t abortResult = 0;
@@ -69,38 +66,52 @@ void DissolveRowYU10Sse2(std::uint32_t* in, const std::uint32_t* out, std::int32
 }
 #endif
 
-void DissolveRow32(Pixel32* in, const Pixel32* out, std::int32_t words, std::int32_t threshold) {
-#if DISSOLVE_HAS_AVX2_PATH
-    if (CpuHasAvx2()) return DissolveRow32Avx2(in, out, words, threshold);
-#endif
+DissolveRowFn DissolveRow32At(SimdLevel level) {
+    if (!SimdLevelRuns(level)) return DissolveRow32Scalar;
+    switch (level) {
 #if defined(__SSE2__)
-    DissolveRow32Sse2(in, out, words, threshold);
-#else
-    DissolveRow32Scalar(in, out, words, threshold);
+        case SimdLevel::Sse2:
+            return DissolveRow32Sse2;
+        case SimdLevel::Avx2:
+            return DissolveRow32Avx2;
 #endif
+        default:
+            return DissolveRow32Scalar;
+    }
+}
+
+DissolveRowFn DissolveRowYU10At(SimdLevel level) {
+    if (!SimdLevelRuns(level)) return DissolveRowYU10Scalar;
+    switch (level) {
+#if defined(__SSE2__)
+        case SimdLevel::Sse2:
+            return DissolveRowYU10Sse2;
+        case SimdLevel::Avx2:
+            return DissolveRowYU10Avx2;
+#endif
+        default:
+            return DissolveRowYU10Scalar;
+    }
+}
+
+void DissolveRow32(Pixel32* in, const Pixel32* out, std::int32_t words, std::int32_t threshold) {
+    DissolveRow32At(FastestSimdLevel())(in, out, words, threshold);
 }
 
 void DissolveRowYU10(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold) {
-#if DISSOLVE_HAS_AVX2_PATH
-    if (CpuHasAvx2()) return DissolveRowYU10Avx2(in, out, words, threshold);
-#endif
-#if defined(__SSE2__)
-    DissolveRowYU10Sse2(in, out, words, threshold);
-#else
-    DissolveRowYU10Scalar(in, out, words, threshold);
-#endif
+    DissolveRowYU10At(FastestSimdLevel())(in, out, words, threshold);
 }
 
 std::int32_t DissolveRows32(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
                             std::int32_t evenRowThreshold, std::int32_t oddRowThreshold, TestAbortFn testAbort,
                             ProgressIndicateFn progress) {
-    return DissolveRows(DissolveRow32, inImage, outImage, rows, DissolveWordsPerRow(columns, false),
+    return DissolveRows(DissolveRow32At(FastestSimdLevel()), inImage, outImage, rows, DissolveWordsPerRow(columns, false),
                         evenRowThreshold, oddRowThreshold, testAbort, progress);
 }
 
 std::int32_t DissolveRowsYU10(std::uint32_t* inImage, const std::uint32_t* outImage, std::int32_t rows,
                               std::int32_t columns, std::int32_t evenRowThreshold, std::int32_t oddRowThreshold,
                               TestAbortFn testAbort, ProgressIndicateFn progress) {
-    return DissolveRows(DissolveRowYU10, inImage, outImage, rows, DissolveWordsPerRow(columns, true),
+    return DissolveRows(DissolveRowYU10At(FastestSimdLevel()), inImage, outImage, rows, DissolveWordsPerRow(columns, true),
                         evenRowThreshold, oddRowThreshold, testAbort, progress);
 }

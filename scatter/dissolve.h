@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "cpu_features.h"
 #include "host_callbacks.h"
 #include "pixel.h"
 
@@ -46,22 +47,15 @@ std::int32_t DissolveRowsYU10(std::uint32_t* inImage, const std::uint32_t* outIm
                               TestAbortFn testAbort, ProgressIndicateFn progress);
 
 // One row of words against one threshold (held to 0..255), the step of the
-// renderers above. DissolveRow32 and DissolveRowYU10 take the widest path the
-// processor has; the Scalar forms are the plain reference, and every path
-// agrees with them on every bit. The SSE2 forms exist where the target has
-// SSE2, the AVX2 forms on x86 builds, to be called only where CpuHasAvx2().
-void DissolveRow32(Pixel32* in, const Pixel32* out, std::int32_t words, std::int32_t threshold);
+// renderers above. The Scalar forms are the plain reference, and every level
+// agrees with them on every bit; the ...At functions give a level's row (the
+// reference for Scalar and where the level does not run here), DissolveRow32
+// and DissolveRowYU10 are the fastest level's.
+using DissolveRowFn = void (*)(std::uint32_t* in, const std::uint32_t* out, std::int32_t words,
+                               std::int32_t threshold);
 void DissolveRow32Scalar(Pixel32* in, const Pixel32* out, std::int32_t words, std::int32_t threshold);
-void DissolveRowYU10(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold);
 void DissolveRowYU10Scalar(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold);
-#if defined(__SSE2__)
-void DissolveRow32Sse2(Pixel32* in, const Pixel32* out, std::int32_t words, std::int32_t threshold);
-void DissolveRowYU10Sse2(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold);
-#endif
-#if defined(__i386__) || defined(__x86_64__)
-#define DISSOLVE_HAS_AVX2_PATH 1
-void DissolveRow32Avx2(Pixel32* in, const Pixel32* out, std::int32_t words, std::int32_t threshold);
-void DissolveRowYU10Avx2(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold);
-#else
-#define DISSOLVE_HAS_AVX2_PATH 0
-#endif
+DissolveRowFn DissolveRow32At(SimdLevel level);
+DissolveRowFn DissolveRowYU10At(SimdLevel level);
+void DissolveRow32(Pixel32* in, const Pixel32* out, std::int32_t words, std::int32_t threshold);
+void DissolveRowYU10(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold);

@@ -8,6 +8,12 @@
 #include "prefetch.h"
 #include "vector_ops.h"
 
+// The rows of each level, in the dissolve*.cpp files; the ...At functions hand them out.
+void DissolveRow32Sse2(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold);
+void DissolveRowYU10Sse2(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold);
+void DissolveRow32Avx2(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold);
+void DissolveRowYU10Avx2(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold);
+
 namespace {
 
 // One row's threshold as the two scales of the test: the In side is scaled by

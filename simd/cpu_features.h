@@ -1,9 +1,17 @@
 #pragma once
-// The wider vector paths this processor offers beyond the build's baseline,
-// asked once. The kernels keep a path for the baseline and take a wider one
-// only where the answer is yes.
+// The vector levels a kernel is written for, and which of them this build and
+// this processor run. Every kernel family keeps a scalar form, its reference,
+// and hands out its rows by level: the renders take FastestSimdLevel(), the
+// tests and benchmarks force each level in turn.
 
-inline bool CpuHasAvx2() {
+#include <initializer_list>
+
+// Narrowest first.
+enum class SimdLevel { Scalar, Sse2, Avx2 };
+
+constexpr SimdLevel kSimdLevels[] = {SimdLevel::Scalar, SimdLevel::Sse2, SimdLevel::Avx2};
+
+static inline bool CpuHasAvx2() {
 #if defined(__i386__) || defined(__x86_64__)
     // Asked before the runtime's own start-up code may have run (a library's
     // first call can come early), so the table is filled here first. The
@@ -16,4 +24,46 @@ inline bool CpuHasAvx2() {
 #else
     return false;
 #endif
+}
+
+// True when this build has code of the level and this processor can run it.
+// The AVX2 bodies are built on every x86 target, each in a file of its own
+// compiled for AVX2, and called only where the processor has it.
+static inline bool SimdLevelRuns(SimdLevel level) {
+    switch (level) {
+        case SimdLevel::Scalar:
+            return true;
+        case SimdLevel::Sse2:
+#if defined(__SSE2__)
+            return true;
+#else
+            return false;
+#endif
+        case SimdLevel::Avx2:
+#if defined(__SSE2__)
+            return CpuHasAvx2();
+#else
+            return false;
+#endif
+    }
+    return false;
+}
+
+// The widest level that runs here.
+static inline SimdLevel FastestSimdLevel() {
+    for (const SimdLevel level : {SimdLevel::Avx2, SimdLevel::Sse2})
+        if (SimdLevelRuns(level)) return level;
+    return SimdLevel::Scalar;
+}
+
+static inline const char* SimdLevelName(SimdLevel level) {
+    switch (level) {
+        case SimdLevel::Scalar:
+            return "Scalar";
+        case SimdLevel::Sse2:
+            return "Sse2";
+        case SimdLevel::Avx2:
+            return "Avx2";
+    }
+    return "?";
 }

@@ -13,7 +13,7 @@ using Pixel32 = std::uint32_t;
 // which is (I x (256 - weight) + O x weight) / 256 rounded down. Two channels
 // share one multiply: each 16-bit lane holds at most 255 x 256, so the lanes
 // never carry into each other.
-inline Pixel32 BlendPixel(Pixel32 in, Pixel32 out, std::uint32_t weight) {
+static inline Pixel32 BlendPixel(Pixel32 in, Pixel32 out, std::uint32_t weight) {
     const std::uint32_t keep = 256 - weight;
     const std::uint32_t blueRed = ((in & 0x00FF00FFu) * keep + (out & 0x00FF00FFu) * weight) >> 8;
     const std::uint32_t greenAlpha = ((in >> 8) & 0x00FF00FFu) * keep + ((out >> 8) & 0x00FF00FFu) * weight;

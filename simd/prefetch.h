@@ -11,11 +11,11 @@
 constexpr int kPrefetchAheadBytes = 2048;
 
 // Fetch the cache line holding p.
-inline void FetchLine(const void* p) { __builtin_prefetch(p, 0); }
+static inline void FetchLine(const void* p) { __builtin_prefetch(p, 0); }
 
 // Fetch the line holding p + kPrefetchAheadBytes: for reading, or for a line
 // that will be written as well.
-inline void PrefetchAheadForRead(const void* p) { FetchLine(static_cast<const char*>(p) + kPrefetchAheadBytes); }
-inline void PrefetchAheadForWrite(const void* p) {
+static inline void PrefetchAheadForRead(const void* p) { FetchLine(static_cast<const char*>(p) + kPrefetchAheadBytes); }
+static inline void PrefetchAheadForWrite(const void* p) {
     __builtin_prefetch(static_cast<const char*>(p) + kPrefetchAheadBytes, 1);
 }

@@ -4,13 +4,22 @@
 // there wherever the target has SSE2; Avx2Ops only in a translation unit built
 // for AVX2, whose functions run only where CpuHasAvx2() says so. All lanes
 // are 16 or 32 bits wide as the names say; the 256-bit pack and unpack work
-// within each 128-bit half, exactly as the 128-bit forms do.
+// within each 128-bit half, exactly as the 128-bit forms do. Both are
+// internal to each translation unit, so that no copy built for AVX2 can stand
+// in for another at link time.
 
 #include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if defined(__AVX2__)
+#include <immintrin.h>
+#endif
 
+namespace {
+
+#if defined(__SSE2__)
 struct Sse2Ops {
     using V = __m128i;
     static constexpr int kWords = 4;  // 32-bit words per vector
@@ -38,12 +47,23 @@ struct Sse2Ops {
     static V InterleaveLow8(V a, V b) { return _mm_unpacklo_epi8(a, b); }
     static V InterleaveHigh8(V a, V b) { return _mm_unpackhi_epi8(a, b); }
     static V PackUnsigned16(V a, V b) { return _mm_packus_epi16(a, b); }
+    static V Set8(std::uint8_t x) { return _mm_set1_epi8(static_cast<char>(x)); }
+    static V Or(V a, V b) { return _mm_or_si128(a, b); }
+    static V Xor(V a, V b) { return _mm_xor_si128(a, b); }
+    static V MaxUnsigned8(V a, V b) { return _mm_max_epu8(a, b); }
+    static V AddSaturateUnsigned8(V a, V b) { return _mm_adds_epu8(a, b); }
+    static V SubtractSaturateUnsigned8(V a, V b) { return _mm_subs_epu8(a, b); }
+    static V Subtract16(V a, V b) { return _mm_sub_epi16(a, b); }
+    static V MultiplyHigh16(V a, V b) { return _mm_mulhi_epi16(a, b); }
+    template <int n> static V ShiftLeft16(V v) { return _mm_slli_epi16(v, n); }
+    // Byte 0 of each 32-bit word, zero-extended, into both of its 16-bit lanes.
+    static V LowByteToBoth16(V v) {
+        return _mm_and_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xA0), 0xA0), _mm_set1_epi32(0x00FF00FF));
+    }
 };
 #endif
 
 #if defined(__AVX2__)
-#include <immintrin.h>
-
 struct Avx2Ops {
     using V = __m256i;
     static constexpr int kWords = 8;
@@ -70,5 +90,22 @@ struct Avx2Ops {
     static V InterleaveLow8(V a, V b) { return _mm256_unpacklo_epi8(a, b); }
     static V InterleaveHigh8(V a, V b) { return _mm256_unpackhi_epi8(a, b); }
     static V PackUnsigned16(V a, V b) { return _mm256_packus_epi16(a, b); }
+    static V Set8(std::uint8_t x) { return _mm256_set1_epi8(static_cast<char>(x)); }
+    static V Or(V a, V b) { return _mm256_or_si256(a, b); }
+    static V Xor(V a, V b) { return _mm256_xor_si256(a, b); }
+    static V MaxUnsigned8(V a, V b) { return _mm256_max_epu8(a, b); }
+    static V AddSaturateUnsigned8(V a, V b) { return _mm256_adds_epu8(a, b); }
+    static V SubtractSaturateUnsigned8(V a, V b) { return _mm256_subs_epu8(a, b); }
+    static V Subtract16(V a, V b) { return _mm256_sub_epi16(a, b); }
+    static V MultiplyHigh16(V a, V b) { return _mm256_mulhi_epi16(a, b); }
+    template <int n> static V ShiftLeft16(V v) { return _mm256_slli_epi16(v, n); }
+    // One byte shuffle: index -128 writes a zero byte.
+    static V LowByteToBoth16(V v) {
+        return _mm256_shuffle_epi8(v, _mm256_setr_epi8(0, -128, 0, -128, 4, -128, 4, -128, 8, -128, 8, -128, 12, -128,
+                                                       12, -128, 0, -128, 0, -128, 4, -128, 4, -128, 8, -128, 8, -128,
+                                                       12, -128, 12, -128));
+    }
 };
 #endif
+
+}  // namespace

@@ -11,22 +11,35 @@
 #include <string>
 #include <vector>
 
+#include "cpu_features.h"
 #include "test_frames.h"
 
 // A row kernel works in place over in, reading out, count words with one
 // parameter (a weight, a threshold). A kernel with more parameters than one
 // is checked through a small adapter that reads them from its own table at
-// the index it is given.
+// the index it is given, and names them through describe.
 using RowKernel = void (*)(std::uint32_t* in, const std::uint32_t* out, std::int32_t count,
                            std::int32_t parameter);
 
 struct RowKernelCase {
-    const char* name;
+    std::string name;
     RowKernel reference;
     RowKernel optimised;
     std::vector<std::int32_t> parameters;
-    bool (*available)() = nullptr;  // where it needs a processor feature
+    SimdLevel level = SimdLevel::Scalar;  // the level it needs: skipped where that does not run
+    std::string (*describe)(std::int32_t parameter) = nullptr;  // NULL: "parameter N"
 };
+
+// Each vector level's row of a family (rowAt) against its reference, named
+// family + the level's name.
+template <class RowAt>
+void AddLevels(std::vector<RowKernelCase>& table, const std::string& family, RowKernel reference, RowAt rowAt,
+               const std::vector<std::int32_t>& parameters,
+               std::string (*describe)(std::int32_t parameter) = nullptr) {
+    for (const SimdLevel level : kSimdLevels)
+        if (level != SimdLevel::Scalar)
+            table.push_back({family + SimdLevelName(level), reference, rowAt(level), parameters, level, describe});
+}
 
 // Every value from first to last, for parameter lists.
 inline std::vector<std::int32_t> ParameterRange(std::int32_t first, std::int32_t last) {
@@ -39,9 +52,10 @@ namespace checkasm {
 
 constexpr std::int32_t kGuardWords = 16;
 constexpr std::int32_t kMaxOffset = 3;
-// Around every vector width and its halves and doubles, and a long row.
-constexpr std::int32_t kWidths[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,   9,   11,  15,  16,   17,
-                                    23, 31, 32, 33, 47, 63, 64, 65, 127, 129, 255, 1023};
+// Around every vector width and its halves and doubles, long rows and a whole
+// picture row.
+constexpr std::int32_t kWidths[] = {0,  1,  2,  3,  4,  5,  6,  7,  8,  9,   10,  11,  12,  13,   15,  16,
+                                    17, 23, 31, 32, 33, 47, 63, 64, 65, 127, 129, 255, 1023, 1921};
 
 // Random words, or words whose bytes come from the ends and the middle of the
 // byte range, where ties and overflows are made.
@@ -97,7 +111,9 @@ inline std::string CompareRowKernels(const RowKernelCase& k) {
                         k.reference(expected.data() + inStart, out.data() + outStart, width, parameter);
                         k.optimised(actual.data() + inStart, outSeen.data() + outStart, width, parameter);
                         if (actual == expected && outSeen == out) continue;
-                        const std::string where = std::string(k.name) + ", parameter " + std::to_string(parameter) +
+                        const std::string where = k.name + ", " +
+                                                  (k.describe ? k.describe(parameter)
+                                                              : "parameter " + std::to_string(parameter)) +
                                                   ", width " + std::to_string(width) + ", In row at +" +
                                                   std::to_string(inOffset) + ", Out row at +" +
                                                   std::to_string(outOffset) +

@@ -71,13 +71,13 @@ inline std::string DescribeIris(const IrisParams& p) {
 // Renders one frame with the reference and with kernel, over random In and Out
 // frames placed `shift` words into their buffers; empty when every word agrees
 // and both return the same, else the first word that differs with both values.
-inline std::string CompareIrisKernel(IrisPixelKernel kernel, const IrisParams& even, const IrisParams& odd,
+inline std::string CompareIrisKernel(SimdLevel kernel, const IrisParams& even, const IrisParams& odd,
                                      IrisFrameShape shape, std::size_t shift, std::uint64_t seed) {
     const std::size_t pixels = static_cast<std::size_t>(shape.rows) * shape.columns;
     std::vector<Pixel32> expected = RandomFrame(pixels + shift, seed);
     std::vector<Pixel32> actual = expected;
     const std::vector<Pixel32> out = RandomFrame(pixels + shift, seed + 1);
-    const std::int32_t expectedResult = RenderIrisWith(IrisPixelKernel::Reference, even, odd, expected.data() + shift,
+    const std::int32_t expectedResult = RenderIrisWith(SimdLevel::Scalar, even, odd, expected.data() + shift,
                                                        out.data() + shift, shape.rows, shape.columns, nullptr, nullptr);
     const std::int32_t actualResult = RenderIrisWith(kernel, even, odd, actual.data() + shift, out.data() + shift,
                                                      shape.rows, shape.columns, nullptr, nullptr);
@@ -100,7 +100,7 @@ inline std::string CompareIrisKernel(IrisPixelKernel kernel, const IrisParams& e
 // Every range, every shape, a few random irises each (the odd field sometimes
 // its own, sometimes the even field's) and rows starting 0 to 3 words in:
 // the first difference found, or empty.
-inline std::string CompareIrisKernelOnRandomFrames(IrisPixelKernel kernel, int irisesPerShape) {
+inline std::string CompareIrisKernelOnRandomFrames(SimdLevel kernel, int irisesPerShape) {
     std::uint64_t state = 0x1D15u;
     for (const IrisParamRange& range : IrisKernelRanges())
         for (const IrisFrameShape& shape : IrisKernelShapes())

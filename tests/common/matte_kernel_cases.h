@@ -14,13 +14,13 @@
 #include "matte_render.h"
 #include "test_frames.h"
 
+// The matte's rows at one level: the blend rows and the control values.
 struct MatteBlendRowKernel {
     const char* name;
-    MatteBlendRowFn row;
-    bool (*runs)();  // NULL: always
+    SimdLevel level;
 };
 
-inline bool MatteKernelRuns(const MatteBlendRowKernel& kernel) { return kernel.runs == nullptr || kernel.runs(); }
+inline bool MatteKernelRuns(const MatteBlendRowKernel& kernel) { return SimdLevelRuns(kernel.level); }
 
 // The times and both renderers' weight tables: each entry one frame's weights.
 struct MatteWeightCase {
@@ -94,7 +94,7 @@ inline std::string CompareMatteBlendRow(const MatteBlendRowKernel& kernel, const
     next.control = values.data();
     next.controlBytes = values.size();
     MatteBlendRowReference(expected.data() + shift, out.data() + shift, columns, values.data(), table, MatteNextRow{});
-    kernel.row(actual.data() + shift, out.data() + shift, columns, values.data(), table, next);
+    MatteBlendRowAt(kernel.level)(actual.data() + shift, out.data() + shift, columns, values.data(), table, next);
     for (std::size_t i = 0; i < words; ++i)
         if (actual[i] != expected[i]) {
             char text[200];
@@ -200,7 +200,7 @@ inline std::string CompareMatteFrame(const MatteBlendRowKernel& kernel, const Ma
     std::vector<Pixel32> actual = expected;
     const std::vector<Pixel32> out = RandomFrame(pixels + shift + kMatteGuardWords, seed + 2);
     ReferenceMatteFrame(expected.data() + shift, out.data() + shift, c.rows, c.columns, view, weights.weights);
-    MatteRowsWith(kernel.row, actual.data() + shift, out.data() + shift, c.rows, c.columns, view, weights.weights,
+    MatteRowsWith(kernel.level, actual.data() + shift, out.data() + shift, c.rows, c.columns, view, weights.weights,
                   nullptr, nullptr);
     for (std::size_t i = 0; i < expected.size(); ++i)
         if (actual[i] != expected[i]) {

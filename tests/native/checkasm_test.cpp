@@ -1,16 +1,17 @@
 // Every optimised kernel against its scalar reference, word for word. The
 // same source runs natively and, as the 32-bit code that ships, under Wine.
-// A new kernel is one entry in KernelTable().
+// A new kernel family is one AddLevels line in KernelTable().
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "checkasm.h"
-#include "cpu_features.h"
 #include "cross_fade.h"
 #include "dissolve.h"
+#include "luma_fade.h"
 
 namespace {
 
@@ -21,24 +22,78 @@ std::vector<std::int32_t> Thresholds() {
     return values;
 }
 
+// One luminance row's settings: the frame's shift and the two settings bytes,
+// widened with their sign.
+struct LumaRowSettings {
+    std::int32_t fadeOffset, fadeDirection, lumaSource;
+};
+
+// Every shift with each choice of direction and source once; the settings
+// bytes 0x80 and 0xFF and 0x7F as set at the shifts around the ends and the
+// middle; shifts past -255 and 255, which hold the weights at their ends.
+const std::vector<LumaRowSettings>& LumaSettingsTable() {
+    static const std::vector<LumaRowSettings> table = [] {
+        std::vector<LumaRowSettings> settings;
+        for (std::int32_t offset = -255; offset <= 255; ++offset) {
+            settings.push_back({offset, 1, 0});
+            settings.push_back({offset, 0, 1});
+        }
+        for (const std::int32_t direction : {0, 1, -128, 127})
+            for (const std::int32_t source : {0, 1, -128, -1})
+                for (const std::int32_t offset : {-1000, -256, -255, -254, -128, -1, 0, 1, 128, 254, 255, 256, 1000})
+                    settings.push_back({offset, direction, source});
+        return settings;
+    }();
+    return table;
+}
+
+std::vector<std::int32_t> EveryLumaSetting() { return ParameterRange(0, static_cast<std::int32_t>(LumaSettingsTable().size()) - 1); }
+
+std::string DescribeLumaSetting(std::int32_t parameter) {
+    const LumaRowSettings& s = LumaSettingsTable()[static_cast<std::size_t>(parameter)];
+    return "offset " + std::to_string(s.fadeOffset) + ", direction " + std::to_string(s.fadeDirection) + ", source " +
+           std::to_string(s.lumaSource);
+}
+
+// A luminance row in the harness's one-parameter form: the row of a level, or
+// the reference, at the settings the parameter indexes.
+template <SimdLevel kLevel>
+void LumaRowAt(std::uint32_t* in, const std::uint32_t* out, std::int32_t count, std::int32_t parameter) {
+    const LumaRowSettings& s = LumaSettingsTable()[static_cast<std::size_t>(parameter)];
+    LumaFadeRowAt(kLevel)(in, out, count, s.fadeOffset, s.fadeDirection, s.lumaSource);
+}
+void LumaRowFastest(std::uint32_t* in, const std::uint32_t* out, std::int32_t count, std::int32_t parameter) {
+    const LumaRowSettings& s = LumaSettingsTable()[static_cast<std::size_t>(parameter)];
+    LumaFadeRow(in, out, count, s.fadeOffset, s.fadeDirection, s.lumaSource);
+}
+RowKernel LumaRowOfLevel(SimdLevel level) {
+    switch (level) {
+        case SimdLevel::Sse2:
+            return LumaRowAt<SimdLevel::Sse2>;
+        case SimdLevel::Avx2:
+            return LumaRowAt<SimdLevel::Avx2>;
+        default:
+            return LumaRowAt<SimdLevel::Scalar>;
+    }
+}
+const RowKernel kLumaReference = LumaRowAt<SimdLevel::Scalar>;
+
 const std::vector<RowKernelCase>& KernelTable() {
-    static const std::vector<RowKernelCase> table = {
-        {"CrossFadeRow", CrossFadeRowScalar, CrossFadeRow, ParameterRange(0, 256)},
-        {"DissolveRow32", DissolveRow32Scalar, DissolveRow32, Thresholds()},
-        {"DissolveRowYU10", DissolveRowYU10Scalar, DissolveRowYU10, Thresholds()},
-#if defined(__SSE2__)
-        {"CrossFadeRowSse2", CrossFadeRowScalar, CrossFadeRowSse2, ParameterRange(0, 256)},
-        {"DissolveRow32Sse2", DissolveRow32Scalar, DissolveRow32Sse2, Thresholds()},
-        {"DissolveRowYU10Sse2", DissolveRowYU10Scalar, DissolveRowYU10Sse2, Thresholds()},
-#endif
-#if CROSS_FADE_HAS_AVX2_PATH
-        {"CrossFadeRowAvx2", CrossFadeRowScalar, CrossFadeRowAvx2, ParameterRange(0, 256), CpuHasAvx2},
-#endif
-#if DISSOLVE_HAS_AVX2_PATH
-        {"DissolveRow32Avx2", DissolveRow32Scalar, DissolveRow32Avx2, Thresholds(), CpuHasAvx2},
-        {"DissolveRowYU10Avx2", DissolveRowYU10Scalar, DissolveRowYU10Avx2, Thresholds(), CpuHasAvx2},
-#endif
-    };
+    static const std::vector<RowKernelCase> table = [] {
+        std::vector<RowKernelCase> t = {
+            // The rows the renders take, through each family's choice of level.
+            {"CrossFadeRow", CrossFadeRowScalar, CrossFadeRow, ParameterRange(0, 256)},
+            {"DissolveRow32", DissolveRow32Scalar, DissolveRow32, Thresholds()},
+            {"DissolveRowYU10", DissolveRowYU10Scalar, DissolveRowYU10, Thresholds()},
+            {"LumaFadeRow", kLumaReference, LumaRowFastest, EveryLumaSetting(), SimdLevel::Scalar,
+             DescribeLumaSetting},
+        };
+        AddLevels(t, "CrossFadeRow", CrossFadeRowScalar, CrossFadeRowAt, ParameterRange(0, 256));
+        AddLevels(t, "DissolveRow32", DissolveRow32Scalar, DissolveRow32At, Thresholds());
+        AddLevels(t, "DissolveRowYU10", DissolveRowYU10Scalar, DissolveRowYU10At, Thresholds());
+        AddLevels(t, "LumaFadeRow", kLumaReference, LumaRowOfLevel, EveryLumaSetting(), DescribeLumaSetting);
+        return t;
+    }();
     return table;
 }
 
@@ -46,13 +101,33 @@ class CheckAsmTest : public ::testing::TestWithParam<RowKernelCase> {};
 
 TEST_P(CheckAsmTest, MatchesTheReferenceOnEveryWordAndGuard) {
     const RowKernelCase& kernel = GetParam();
-    if (kernel.available && !kernel.available()) GTEST_SKIP() << "this processor lacks the kernel's instructions";
+    if (!SimdLevelRuns(kernel.level)) GTEST_SKIP() << "this build or processor lacks the kernel's instructions";
     const std::string difference = CompareRowKernels(kernel);
     EXPECT_TRUE(difference.empty()) << difference;
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, CheckAsmTest, ::testing::ValuesIn(KernelTable()),
                          [](const ::testing::TestParamInfo<RowKernelCase>& info) { return info.param.name; });
+
+// Every family hands out a vector row for each level that runs here, and the
+// renders take the fastest.
+TEST(CheckAsmTableTest, EveryLevelThatRunsHasItsOwnRow) {
+    for (const SimdLevel level : {SimdLevel::Sse2, SimdLevel::Avx2}) {
+        if (!SimdLevelRuns(level)) continue;
+        EXPECT_NE(CrossFadeRowAt(level), CrossFadeRowScalar) << SimdLevelName(level);
+        EXPECT_NE(DissolveRow32At(level), DissolveRow32Scalar) << SimdLevelName(level);
+        EXPECT_NE(DissolveRowYU10At(level), DissolveRowYU10Scalar) << SimdLevelName(level);
+        EXPECT_NE(LumaFadeRowAt(level), LumaFadeRowReference) << SimdLevelName(level);
+    }
+    if (SimdLevelRuns(SimdLevel::Avx2)) {
+        EXPECT_NE(CrossFadeRowAt(SimdLevel::Sse2), CrossFadeRowAt(SimdLevel::Avx2));
+    }
+    EXPECT_TRUE(SimdLevelRuns(FastestSimdLevel()));
+#if defined(__SSE2__)
+    EXPECT_NE(FastestSimdLevel(), SimdLevel::Scalar);
+    EXPECT_EQ(FastestSimdLevel() == SimdLevel::Avx2, CpuHasAvx2());
+#endif
+}
 
 // The harness itself: a kernel that differs in one word is caught, and said where.
 void OffByOneAtWordFive(std::uint32_t* in, const std::uint32_t* out, std::int32_t count, std::int32_t weight) {
@@ -71,6 +146,31 @@ TEST(CheckAsmHarnessTest, ReportsTheFirstDifferingWordAndAnyWriteOutsideTheRow) 
         << word;
     const std::string guard = CompareRowKernels({"spill", CrossFadeRowScalar, WritesPastTheRow, {0}});
     EXPECT_NE(guard.find("width 7, In row at +0, Out row at +0, random words: guard word 1 after the row is 0x00000000"),
+              std::string::npos)
+        << guard;
+}
+
+// A kernel of several parameters is reported with its settings, by name.
+void LumaOffByOneAtWordFive(std::uint32_t* in, const std::uint32_t* out, std::int32_t count, std::int32_t parameter) {
+    kLumaReference(in, out, count, parameter);
+    if (count > 5) in[5] ^= 1;
+}
+void LumaWritesPastTheRow(std::uint32_t* in, const std::uint32_t* out, std::int32_t count, std::int32_t parameter) {
+    kLumaReference(in, out, count, parameter);
+    if (count == 7) in[count] = 0;
+}
+
+TEST(CheckAsmHarnessTest, NamesTheSettingsOfAKernelOfSeveralParameters) {
+    const std::string word = CompareRowKernels(
+        {"broken", kLumaReference, LumaOffByOneAtWordFive, {0}, SimdLevel::Scalar, DescribeLumaSetting});
+    EXPECT_NE(word.find("broken, offset -255, direction 1, source 0, width 6, In row at +0, Out row at +0, random "
+                        "words: word 5 is"),
+              std::string::npos)
+        << word;
+    const std::string guard = CompareRowKernels(
+        {"spill", kLumaReference, LumaWritesPastTheRow, {0}, SimdLevel::Scalar, DescribeLumaSetting});
+    EXPECT_NE(guard.find("width 7, In row at +0, Out row at +0, random words: guard word 1 after the row is "
+                         "0x00000000"),
               std::string::npos)
         << guard;
 }

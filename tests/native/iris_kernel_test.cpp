@@ -13,30 +13,26 @@
 
 namespace {
 
-class IrisKernelTest : public ::testing::TestWithParam<IrisPixelKernel> {};
+class IrisKernelTest : public ::testing::TestWithParam<SimdLevel> {};
 
 TEST_P(IrisKernelTest, WritesTheReferencesWordsOnRandomFrames) {
-    if (!IrisPixelKernelRuns(GetParam())) GTEST_SKIP() << "not available in this build or on this processor";
+    if (!SimdLevelRuns(GetParam())) GTEST_SKIP() << "not available in this build or on this processor";
     EXPECT_EQ(CompareIrisKernelOnRandomFrames(GetParam(), 6), "");
 }
 
 // The benchmark's iris: the ellipse covering the frame, a broad soft edge.
 TEST_P(IrisKernelTest, WritesTheReferencesWordsOverAWholeFrame) {
-    if (!IrisPixelKernelRuns(GetParam())) GTEST_SKIP() << "not available in this build or on this processor";
+    if (!SimdLevelRuns(GetParam())) GTEST_SKIP() << "not available in this build or on this processor";
     EXPECT_EQ(CompareIrisKernel(GetParam(), IrisAt(5, -5, 45, 15, 20, 30), IrisAt(5, -5, 45, 15, 20, 31),
                                 {486, 720}, 1, 99),
               "");
 }
 
 #if defined(__SSE2__)
-IrisPixelRowFn RowOf(IrisPixelKernel kernel) {
-    return kernel == IrisPixelKernel::Avx2 ? IrisPixelRowAvx2 : IrisPixelRowSse2;
-}
-
 // One row of a field's bounding box with its first and last columns moved
 // in, so that the row starts at any word and has any width: every word of the
 // row buffer as the reference leaves it, also those outside the columns.
-std::string CompareRowSpans(IrisPixelKernel kernel, const IrisParams& p, IrisFrameShape shape) {
+std::string CompareRowSpans(SimdLevel kernel, const IrisParams& p, IrisFrameShape shape) {
     IrisFieldGeometry fields[2];
     if (!ComputeIrisGeometry(p, p, shape.rows, shape.columns, fields[0], fields[1])) return "nothing to draw";
     const IrisFieldGeometry& g = fields[0];
@@ -53,7 +49,7 @@ std::string CompareRowSpans(IrisPixelKernel kernel, const IrisParams& p, IrisFra
                 const IrisRow row = MakeIrisRow(f, y);
                 std::vector<Pixel32> expected = in, actual = in;
                 IrisPixelRowReference(f, row, expected.data(), out.data());
-                RowOf(kernel)(f, row, actual.data(), out.data());
+                IrisPixelRowAt(kernel)(f, row, actual.data(), out.data());
                 for (std::int32_t x = 0; x < shape.columns; ++x)
                     if (actual[x] != expected[x]) {
                         char text[160];
@@ -71,7 +67,7 @@ std::string CompareRowSpans(IrisPixelKernel kernel, const IrisParams& p, IrisFra
 // shorter than a group, core runs at either end, and rows whose terms are too
 // large for the core run's proof or for 32 bits.
 TEST_P(IrisKernelTest, RowsOfAnyStartAndWidthMatchTheReference) {
-    if (!IrisPixelKernelRuns(GetParam())) GTEST_SKIP() << "not available in this build or on this processor";
+    if (!SimdLevelRuns(GetParam())) GTEST_SKIP() << "not available in this build or on this processor";
     const struct {
         IrisParams iris;
         IrisFrameShape shape;
@@ -187,7 +183,7 @@ TEST(IrisRimReachTest, EveryColumnOutsideTheReachIsBeyondTheRim) {
 // other kind in one group of eight, against BlendIrisPixel, for extreme and
 // random channels.
 TEST(IrisBlendTest, IntegerLaneBoundsGiveTheReferencesWords) {
-    if (!IrisPixelRowAvx2Runs()) GTEST_SKIP() << "no AVX2 on this processor";
+    if (!SimdLevelRuns(SimdLevel::Avx2)) GTEST_SKIP() << "no AVX2 on this processor";
     const float least = 0.001953125f;  // 2^-9
     const float below1 = std::nextafter(1.0f, 0.0f);
     const struct {
@@ -298,19 +294,19 @@ TEST(IrisSpanPathTest, CopiesExactlyEachRowsRun) {
 }
 
 TEST(IrisKernelTest, RenderIrisUsesTheFastestKernel) {
-    EXPECT_TRUE(IrisPixelKernelRuns(FastestIrisPixelKernel()));
+    EXPECT_TRUE(SimdLevelRuns(FastestSimdLevel()));
 #if defined(__SSE2__)
-    EXPECT_NE(FastestIrisPixelKernel(), IrisPixelKernel::Reference);
+    EXPECT_NE(FastestSimdLevel(), SimdLevel::Scalar);
+    for (const SimdLevel level : {SimdLevel::Sse2, SimdLevel::Avx2})
+        if (SimdLevelRuns(level)) {
+            EXPECT_NE(IrisPixelRowAt(level), IrisPixelRowReference) << SimdLevelName(level);
+        }
 #endif
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, IrisKernelTest, ::testing::Values(IrisPixelKernel::Sse2, IrisPixelKernel::Avx2),
-                         [](const ::testing::TestParamInfo<IrisPixelKernel>& info) -> std::string {
-                             switch (info.param) {
-                                 case IrisPixelKernel::Sse2: return "Sse2";
-                                 case IrisPixelKernel::Avx2: return "Avx2";
-                                 default: return "Reference";
-                             }
+INSTANTIATE_TEST_SUITE_P(Kernels, IrisKernelTest, ::testing::Values(SimdLevel::Sse2, SimdLevel::Avx2),
+                         [](const ::testing::TestParamInfo<SimdLevel>& info) -> std::string {
+                             return SimdLevelName(info.param);
                          });
 
 }  // namespace

@@ -17,8 +17,8 @@ namespace {
 std::vector<MatteBlendRowKernel> Kernels() {
     return {
 #if defined(__SSE2__)
-        {"Sse2", MatteBlendRowSse2, nullptr},
-        {"Avx2", MatteBlendRowAvx2, MatteBlendRowAvx2Runs},
+        {"Sse2", SimdLevel::Sse2},
+        {"Avx2", SimdLevel::Avx2},
 #endif
     };
 }
@@ -52,7 +52,7 @@ std::string EveryBytePair(const MatteBlendRowKernel& kernel, const std::vector<f
             }
             std::vector<Pixel32> expected = in;
             MatteBlendRowReference(expected.data(), out.data(), 256, values.data(), table, MatteNextRow{});
-            kernel.row(in.data(), out.data(), 256, values.data(), table, MatteNextRow{});
+            MatteBlendRowAt(kernel.level)(in.data(), out.data(), 256, values.data(), table, MatteNextRow{});
             for (int q = 0; q < 256; ++q)
                 if (in[q] != expected[q]) {
                     char text[160];
@@ -170,14 +170,17 @@ TEST(MatteKernelTest, VectorIntegerLanesChecksDecideAsTheScalarOnes) {
 #endif
 
 TEST(MatteKernelTest, ReferenceRowFramesMatchThePixelByPixelArithmetic) {
-    EXPECT_EQ(CompareMatteFrames({"Reference", MatteBlendRowReference, nullptr}), "");
+    EXPECT_EQ(CompareMatteFrames({"Reference", SimdLevel::Scalar}), "");
 }
 
 TEST(MatteKernelTest, RenderersUseAVectorRow) {
 #if defined(__SSE2__)
-    EXPECT_NE(FastestMatteBlendRow(), MatteBlendRowReference);
+    EXPECT_NE(MatteBlendRowAt(FastestSimdLevel()), MatteBlendRowReference);
+    if (SimdLevelRuns(SimdLevel::Avx2)) {
+        EXPECT_NE(MatteBlendRowAt(SimdLevel::Avx2), MatteBlendRowAt(SimdLevel::Sse2));
+    }
 #endif
-    EXPECT_NE(FastestMatteBlendRow(), nullptr);
+    EXPECT_NE(MatteBlendRowAt(FastestSimdLevel()), nullptr);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, MatteKernelTest, ::testing::ValuesIn(Kernels()),
