@@ -141,6 +141,56 @@ TEST(IrisCoreRunTest, EveryPixelOfARunIsInsideTheCore) {
     });
     EXPECT_GT(copied, core * 9 / 10);
 }
+
+// The proof's steps inward, which the quadratic's guesses seldom need, from
+// guesses placed deliberately too far out by 1 to 20 columns at either end or
+// both: a run it proves has every pixel inside the core, and one it gives up
+// on lies beyond the reach of its steps. Ends wrong by up to 15 columns (the
+// sum of the steps) on a wide core are found again.
+TEST(IrisCoreRunTest, TheProofMovesWrongGuessesInside) {
+    long moved = 0, refused = 0;
+    ForRowsOfRandomIrises(0xC0DE5u, [&](const IrisParamRange& range, const IrisParams& p, const IrisPixelField& f,
+                                        std::int64_t y, const IrisRow& row) {
+        std::int64_t first, last;
+        if (!IrisCoreRun(f, row, first, last)) return;
+        for (const std::int64_t wrong : {1, 2, 3, 7, 8, 15, 16, 20})
+            for (const int ends : {1, 2, 3}) {  // the first end, the last, both
+                std::int64_t from = first - ((ends & 1) ? wrong : 0), to = last + ((ends & 2) ? wrong : 0);
+                if (from < f.colMin || to > f.colMax) continue;
+                const std::int64_t guessedFrom = from, guessedTo = to;
+                const bool proved = IrisProveCoreRun(f, row, from, to);
+                // Within the steps' reach on a wide core the proof succeeds,
+                // and an end already inside stays where it is.
+                if (wrong <= 15 && last - first > 32) {
+                    ASSERT_TRUE(proved) << range.what << ": row " << y << ", guess " << guessedFrom << " to "
+                                        << guessedTo << " for " << DescribeIris(p);
+                    EXPECT_LE(from, guessedFrom + 15);
+                    EXPECT_GE(to, guessedTo - 15);
+                    if (!(ends & 1)) {
+                        EXPECT_EQ(from, first);
+                    }
+                    if (!(ends & 2)) {
+                        EXPECT_EQ(to, last);
+                    }
+                }
+                if (!proved) {
+                    ++refused;
+                    continue;
+                }
+                ++moved;
+                ASSERT_TRUE(guessedFrom <= from && from <= to && to <= guessedTo)
+                    << range.what << ": proved " << from << " to " << to << " from the guess " << guessedFrom
+                    << " to " << guessedTo;
+                for (std::int64_t x = from; x <= to; ++x)
+                    ASSERT_LE(IrisDistSq(f, row, x), f.innerSq)
+                        << range.what << ": column " << x << " of row " << y << " in the run " << from << " to "
+                        << to << " proved from the guess " << guessedFrom << " to " << guessedTo << " for "
+                        << DescribeIris(p);
+            }
+    });
+    EXPECT_GT(moved, 0);
+    EXPECT_GT(refused, 0);
+}
 #endif
 
 // The vector rows leave the columns outside a row's rim reach untouched
