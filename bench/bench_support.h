@@ -21,9 +21,9 @@
 // Alternates the kernel and the bound pass so that both see the same cache
 // and clock state; reports both and their ratio.
 inline void RunAgainstBound(benchmark::State& state, FrameSize size, Residency residency,
-                            const RenderFrame& render) {
+                            const RenderFrame& render, FrameAlpha alpha = FrameAlpha::Random) {
     using Clock = std::chrono::steady_clock;
-    FramePool pool(size, residency);
+    FramePool pool(size, residency, alpha);
     double kernelSeconds = 0.0, boundSeconds = 0.0;
     for (auto _ : state) {
         const auto [in, out] = pool.Next();

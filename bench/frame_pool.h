@@ -17,8 +17,13 @@ struct FrameSize {
 };
 constexpr FrameSize kHd{1920, 1080};
 constexpr FrameSize kSd{720, 486};
+constexpr FrameSize kUhd{3840, 2160};
 
 enum class Residency { Warm, Cold };
+
+// Random words, alpha included, or random colours with alpha 255 (video as
+// editors hand it).
+enum class FrameAlpha { Random, Opaque };
 
 // Renders one whole frame in place over in, reading out.
 using RenderFrame = std::function<void(Pixel32* in, const Pixel32* out)>;
@@ -31,7 +36,7 @@ inline void ReadTwoWriteOne(Pixel32* in, const Pixel32* out, std::size_t pixels)
 
 class FramePool {
 public:
-    FramePool(FrameSize size, Residency residency) {
+    FramePool(FrameSize size, Residency residency, FrameAlpha alpha = FrameAlpha::Random) {
         pixels_ = static_cast<std::size_t>(size.columns) * size.rows;
         // Cold: at least 128 MiB of frames, well past any last-level cache.
         const std::size_t pairBytes = 2 * pixels_ * sizeof(Pixel32);
@@ -40,6 +45,9 @@ public:
         for (std::size_t p = 0; p < pairs; ++p) {
             in_.push_back(RandomFrame(pixels_, 2 * p + 1));
             out_.push_back(RandomFrame(pixels_, 2 * p + 2));
+            if (alpha == FrameAlpha::Opaque)
+                for (auto* frame : {&in_.back(), &out_.back()})
+                    for (Pixel32& word : *frame) word |= 0xFF000000u;
         }
     }
     std::size_t pixels() const { return pixels_; }

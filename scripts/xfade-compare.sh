@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# FFmpeg's xfade (fade, dissolve, circleopen) per 1920 x 1080 frame on this
-# machine, on one thread and on all of them, beside our kernels at the same
-# size: natively (kernel_bench) and as the shipped plug-ins under Wine
-# (entry_bench). Prints each figure and the ratio xfade / ours.
+# FFmpeg's xfade (fade, dissolve, circleopen, wipeleft) per frame on this
+# machine, at 1920 x 1080 and 3840 x 2160, on one thread and on all of them,
+# beside ours: the kernels natively (kernel_bench) and as the shipped plug-ins
+# under Wine (entry_bench) at 1920 x 1080, and the frei0r port on one thread
+# and on all processors (frei0r_bench) at both sizes, each transition against
+# its nearest xfade. Prints each figure and the ratio xfade / ours.
 #
-# Installs and builds nothing: ffmpeg comes from scripts/setup.sh, the two
-# benchmarks from scripts/build.sh. Takes a minute or two; not part of the tests.
+# Installs and builds nothing: ffmpeg comes from scripts/setup.sh, the
+# benchmarks from scripts/build.sh. Takes a few minutes; not part of the tests.
 #
 # xfade runs over two lavfi colour sources in planar RGBA (gbrap, 4 bytes a
 # pixel like our frames), every frame inside the transition, into the null
@@ -16,11 +18,13 @@ source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
 FRAMES="${FRAMES:-200}"
 RUNS="${RUNS:-3}"
+SIZES="${SIZES:-1920x1080 3840x2160}"
 KERNEL_BENCH="$NATIVE_BUILD/bin/kernel_bench"
+FREI0R_BENCH="$NATIVE_BUILD/bin/frei0r_bench"
 ENTRY_BENCH="$WIN_BUILD/bin/entry_bench.exe"
 
 command -v ffmpeg >/dev/null || { echo "xfade-compare: ffmpeg is missing; run scripts/setup.sh" >&2; exit 1; }
-for program in "$KERNEL_BENCH" "$ENTRY_BENCH"; do
+for program in "$KERNEL_BENCH" "$FREI0R_BENCH" "$ENTRY_BENCH"; do
     [ -x "$program" ] || [ -f "$program" ] || { echo "xfade-compare: $program is missing; run scripts/build.sh" >&2; exit 1; }
 done
 
@@ -28,34 +32,36 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 seconds="$(awk -v f="$FRAMES" 'BEGIN { printf "%.2f", f / 25 }')"
-source_of() { echo "color=c=$1:s=1920x1080:r=25:d=$seconds,format=gbrap"; }
+source_of() { echo "color=c=$1:s=$2:r=25:d=$seconds,format=gbrap"; }
 
-# Wall seconds of one ffmpeg run with the given filter graph and thread count.
+# Wall seconds of one ffmpeg run with the given filter graph, thread count and size.
 ffmpeg_seconds() {
     ffmpeg -hide_banner -nostdin -nostats -benchmark -filter_complex_threads "$2" \
-           -f lavfi -i "$(source_of red)" -f lavfi -i "$(source_of blue)" \
+           -f lavfi -i "$(source_of red "$3")" -f lavfi -i "$(source_of blue "$3")" \
            -filter_complex "$1" -f null - 2>&1 |
         sed -n 's/.*rtime=\([0-9.]*\)s.*/\1/p' | tail -1
 }
 
 median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-# Median milliseconds per frame of a filter graph over RUNS runs.
+# Median milliseconds per frame of a filter graph over RUNS runs (graph, threads, size).
 ms_per_frame() {
-    for _ in $(seq "$RUNS"); do ffmpeg_seconds "$1" "$2"; done | median |
+    for _ in $(seq "$RUNS"); do ffmpeg_seconds "$1" "$2" "$3"; done | median |
         awk -v f="$FRAMES" '{ printf "%.3f", $1 * 1000 / f }'
 }
 
 threads_all="$(nproc)"
-echo "== FFmpeg xfade, 1920x1080 gbrap, $FRAMES frames, median of $RUNS runs"
-for threads in 1 "$threads_all"; do
-    base="$(ms_per_frame "[1:v]nullsink;[0:v]null" "$threads")"
-    echo "$threads thread(s): pipeline without xfade $base ms per frame"
-    for transition in fade dissolve circleopen; do
-        total="$(ms_per_frame "[0:v][1:v]xfade=transition=$transition:duration=$seconds:offset=0" "$threads")"
-        net="$(awk -v t="$total" -v b="$base" 'BEGIN { n = t - b; printf "%.3f", (n > 0 ? n : 0) }')"
-        echo "$transition $threads $total $net" >>"$work/xfade"
-        printf '  %-10s %8s ms per frame, %8s ms without the pipeline\n' "$transition" "$total" "$net"
+for size in $SIZES; do
+    echo "== FFmpeg xfade, $size gbrap, $FRAMES frames, median of $RUNS runs"
+    for threads in 1 "$threads_all"; do
+        base="$(ms_per_frame "[1:v]nullsink;[0:v]null" "$threads" "$size")"
+        echo "$threads thread(s): pipeline without xfade $base ms per frame"
+        for transition in fade dissolve circleopen wipeleft; do
+            total="$(ms_per_frame "[0:v][1:v]xfade=transition=$transition:duration=$seconds:offset=0" "$threads" "$size")"
+            net="$(awk -v t="$total" -v b="$base" 'BEGIN { n = t - b; printf "%.3f", (n > 0 ? n : 0) }')"
+            echo "$size $transition $threads $total $net" >>"$work/xfade"
+            printf '  %-10s %8s ms per frame, %8s ms without the pipeline\n' "$transition" "$total" "$net"
+        done
     done
 done
 
@@ -84,7 +90,7 @@ echo "== xfade time / our time (above 1: ours is faster): net, and the whole run
 printf '  %-10s %-13s %-8s %-5s %12s %12s %14s\n' xfade ours build cache "1 thread" "$threads_all threads" \
        "$threads_all, whole"
 awk -v all="$threads_all" '
-    FILENAME ~ /xfade$/ { total[$1, $2] = $3; net[$1, $2] = $4; next }
+    FILENAME ~ /xfade$/ { if ($1 == "1920x1080") { total[$2, $3] = $4; net[$2, $3] = $5 }; next }
     { ours[$2, $1, $3] = $4; keys[$2, $1, $3] = 1 }
     END {
         pair["fade"] = "CrossFade"; pair["dissolve"] = "Dissolve32"; pair["circleopen"] = "IrisSpanPath"
@@ -101,3 +107,28 @@ awk -v all="$threads_all" '
             }
         }
     }' "$work/xfade" "$work/ours"
+
+# The frei0r port: name/WxH_cold/threads:N, with frame_ms among the counters.
+"$FREI0R_BENCH" --benchmark_filter="/($(echo $SIZES | tr ' ' '|'))_cold/threads:" --benchmark_format=csv 2>/dev/null >"$work/frei0r.csv"
+awk -F, 'NR == 1 { for (i = 1; i <= NF; ++i) if ($i == "\"frame_ms\"" || $i == "frame_ms") c = i; next }
+         { gsub(/"/, "", $1); split($1, n, "/"); sub(/_cold$/, "", n[2]); sub(/^threads:/, "", n[3]); print n[1], n[2], n[3], $c }' \
+    "$work/frei0r.csv" >"$work/port"
+echo "== the frei0r port against its nearest xfade, net of the pipeline (xfade / ours; above 1: ours is faster)"
+printf '  %-22s %-10s %-10s %10s %10s %12s %12s %10s\n' port size xfade "1 thread" "all" "xfade 1" "xfade $threads_all" \
+       "ratio all"
+awk -v all="$threads_all" '
+    FILENAME ~ /xfade$/ { net[$1, $2, $3] = $5; next }
+    { ms[$1, $2, $3] = $4; if (!(($1, $2) in seen)) { seen[$1, $2] = 1; order[++count] = $1 SUBSEP $2 } }
+    END {
+        nearest["mixfade"] = "fade"; nearest["glowfade"] = "fade"; nearest["scatter"] = "dissolve"
+        nearest["iris_span"] = "circleopen"; nearest["iris_pixel"] = "circleopen"
+        nearest["greymatte_gradient"] = "wipeleft"; nearest["greymatte_frame_size"] = "wipeleft"
+        for (i = 1; i <= count; ++i) {
+            split(order[i], k, SUBSEP)
+            x = nearest[k[1]]
+            if (x == "" || !((k[2], x, all) in net)) continue
+            one = ms[k[1], k[2], "1"]; many = ms[k[1], k[2], "all"]
+            printf "  %-22s %-10s %-10s %10.3f %10.3f %12.3f %12.3f %10.2f\n", k[1], k[2], x, one, many,
+                   net[k[2], x, 1], net[k[2], x, all], (many > 0 ? net[k[2], x, all] / many : 0)
+        }
+    }' "$work/xfade" "$work/port"

@@ -8,7 +8,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "bmp_writer.h"
@@ -68,6 +71,14 @@ void IrisSpan(TransitionRecord& record) {
     MidTransition(record);
 }
 
+// Radius 60 from the middle reaches past every corner: each row is one run
+// across the whole frame.
+void IrisWholeFrame(TransitionRecord& record) {
+    static const HGLOBAL block = IrisBlock({0, 0, 60, 0, 0, 0});
+    record.call.settings = block;
+    MidTransition(record);
+}
+
 void IrisSoftEdgeTurned(TransitionRecord& record) {
     static const HGLOBAL block = IrisBlock({5, -5, 45, 15, 20, 30});
     record.call.settings = block;
@@ -97,42 +108,61 @@ void MatteGradient(TransitionRecord& record) {
     MidTransition(record);
 }
 
-// A 24-bit file of 1920 x 1080 random colours, made once.
-std::string LargeMatteFile() {
-    static const std::string path = [] {
-        char directory[MAX_PATH] = {};
-        GetTempPathA(MAX_PATH, directory);
-        const std::string file = std::string(directory) + "greymatte_bench.bmp";
-        std::vector<std::uint8_t> pixels(1920 * 1080 * 3);
-        std::uint64_t seed = 9;
-        for (std::uint8_t& byte : pixels) byte = static_cast<std::uint8_t>(NextRandom(seed));
-        WriteFileBytes(file, Bmp24Bytes(1920, 1080, pixels));
-        return file;
-    }();
-    return path;
+// A control file of random colours (24 bits) or random palette indices over a
+// random palette (8 bits), written once per size and depth into the temporary
+// directory, and a settings block naming it.
+HGLOBAL MatteFileSettings(std::int32_t width, std::int32_t height, int bitsPerPixel, bool feathered) {
+    static std::map<std::tuple<std::int32_t, std::int32_t, int, bool>, HGLOBAL> made;
+    HGLOBAL& block = made[{width, height, bitsPerPixel, feathered}];
+    if (block != nullptr) return block;
+    char directory[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, directory);
+    const std::string file = std::string(directory) + "greymatte_bench_" + std::to_string(width) + "x" +
+                             std::to_string(height) + "_" + std::to_string(bitsPerPixel) + ".bmp";
+    std::uint64_t seed = 9;
+    const auto randomBytes = [&seed](std::size_t count) {
+        std::vector<std::uint8_t> bytes(count);
+        for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(NextRandom(seed));
+        return bytes;
+    };
+    const std::size_t pixels = static_cast<std::size_t>(width) * height;
+    WriteFileBytes(file, bitsPerPixel == 8 ? Bmp8Bytes(width, height, randomBytes(1024), randomBytes(pixels))
+                                           : Bmp24Bytes(width, height, randomBytes(pixels * 3)));
+    block = MatteSettingsBlock(file, feathered);
+    return block;
 }
 
-// Over that file, read anew for every frame.
+// A file of 1920 x 1080, whatever the frame's size, read anew for every frame.
 void MatteLargeFile(TransitionRecord& record) {
-    static const HGLOBAL block = MatteSettingsBlock(LargeMatteFile());
-    record.call.settings = block;
+    record.call.settings = MatteFileSettings(1920, 1080, 24, true);
     MidTransition(record);
 }
 
-void HardMatteLargeFile(TransitionRecord& record) {
-    static const HGLOBAL block = MatteSettingsBlock(LargeMatteFile(), false);
-    record.call.settings = block;
+// Files of the frame's own size, so that every control pixel is used once.
+void MatteFrameSize8(TransitionRecord& record) {
+    record.call.settings = MatteFileSettings(record.call.columns, record.call.rows, 8, true);
+    MidTransition(record);
+}
+void MatteFrameSize24(TransitionRecord& record) {
+    record.call.settings = MatteFileSettings(record.call.columns, record.call.rows, 24, true);
+    MidTransition(record);
+}
+void HardMatteFrameSize24(TransitionRecord& record) {
+    record.call.settings = MatteFileSettings(record.call.columns, record.call.rows, 24, false);
     MidTransition(record);
 }
 
 const PluginCase kCases[] = {
     {"greymatte.tra", "matte, 256x16 file", MatteGradient},
     {"greymatte.tra", "matte, 1920x1080 file", MatteLargeFile},
-    {"greymatte.tra", "hard matte, 1920x1080", HardMatteLargeFile},
+    {"greymatte.tra", "matte, frame-size 8-bit", MatteFrameSize8},
+    {"greymatte.tra", "matte, frame-size 24-bit", MatteFrameSize24},
+    {"greymatte.tra", "hard matte, frame-size", HardMatteFrameSize24},
     {"mixfade.tra", "cross fade", MidTransition},
     {"scatter.tra", "dissolve 32-bit", DissolveMidTransition},
     {"scatter.tra", "dissolve YU10", DissolveYU10MidTransition},
     {"iris.tra", "iris span path", IrisSpan},
+    {"iris.tra", "iris whole frame", IrisWholeFrame},
     {"iris.tra", "iris pixel path", IrisSoftEdgeTurned},
     {"glowfade.tra", "luminance fade", LumaMidTransition},
 };
@@ -166,6 +196,8 @@ Timing TimeAgainstBound(FrameSize size, Residency residency, const RenderFrame& 
 Timing Measure(const PluginLibrary& plugin, const PluginCase& c, const std::string& hostDir, FrameSize size,
                Residency residency) {
     TransitionRecord record = MakeCallRecord(hostDir.c_str());
+    record.call.rows = size.rows;
+    record.call.columns = size.columns;
     c.prepare(record);  // once before the clock runs: the first may write a file
     return TimeAgainstBound(size, residency, [&](Pixel32* in, const Pixel32* out) {
         record = MakeCallRecord(hostDir.c_str());
@@ -203,22 +235,51 @@ Timing MeasureMatteKernel(const MatteKernelCase& c, FrameSize size, Residency re
 }
 
 void PrintTiming(const char* file, const char* what, FrameSize size, Residency residency, const Timing& t) {
-    std::printf("%-14s %-22s %4dx%-5d %-5s %10.3f %10.3f %7.2f\n", file, what, size.columns, size.rows,
+    std::printf("%-14s %-26s %4dx%-5d %-5s %10.3f %10.3f %7.2f\n", file, what, size.columns, size.rows,
                 residency == Residency::Warm ? "warm" : "cold", t.frameMs, t.boundMs, t.frameMs / t.boundMs);
 }
 
 }  // namespace
 
 // A first argument names the plug-ins to time: those whose file name contains
-// it; a second, their kernels: those whose name contains it.
+// it; a second, their kernels: those whose name contains it. Options, anywhere:
+//   --no-callbacks  the host folder has no callback library, so every render
+//                   pays a failed load (the plug-ins' own cost alone, as the
+//                   native benchmark has it)
+//   --size=WxH      only that frame size (1920x1080, 720x486 or 3840x2160)
+// By default the host holds our callback library loaded, as a real host holds
+// its own, and it offers the callbacks it has at load.
 int main(int argc, char** argv) {
-    const char* only = argc > 1 ? argv[1] : "";
-    const char* onlyKernel = argc > 2 ? argv[2] : "";
+    std::vector<const char*> names;
+    bool withCallbacks = true;
+    const char* onlySize = "";
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--no-callbacks") == 0)
+            withCallbacks = false;
+        else if (std::strncmp(argv[i], "--size=", 7) == 0)
+            onlySize = argv[i] + 7;
+        else
+            names.push_back(argv[i]);
+    }
+    const char* only = names.size() > 0 ? names[0] : "";
+    const char* onlyKernel = names.size() > 1 ? names[1] : "";
     const std::string dir = ProgramDirectory();
-    // No callback library here: the renders run without progress reports, as
-    // the kernels do in the native benchmark.
-    const std::string hostDir = dir + "no callbacks\\";
-    std::printf("%-14s %-22s %-10s %-5s %10s %10s %7s\n", "plug-in", "kernel", "size", "cache", "frame_ms",
+    const std::string hostDir = withCallbacks ? dir : dir + "no callbacks\\";
+    std::unique_ptr<CallbackLibrary> held;
+    if (withCallbacks) {
+        held = std::make_unique<CallbackLibrary>(hostDir);
+        if (!held->ok()) {
+            std::fprintf(stderr, "no callback library in %s\n", hostDir.c_str());
+            return 1;
+        }
+    }
+    std::vector<FrameSize> sizes;
+    for (const FrameSize size : {kHd, kSd, kUhd}) {
+        const std::string name = std::to_string(size.columns) + "x" + std::to_string(size.rows);
+        if (*onlySize == '\0' || name == onlySize) sizes.push_back(size);
+    }
+    std::printf("# host folder %s the callback library\n", withCallbacks ? "holds" : "lacks");
+    std::printf("%-14s %-26s %-10s %-5s %10s %10s %7s\n", "plug-in", "kernel", "size", "cache", "frame_ms",
                 "bound_ms", "ratio");
     for (const PluginCase& c : kCases) {
         if (std::strstr(c.file, only) == nullptr || std::strstr(c.what, onlyKernel) == nullptr) continue;
@@ -227,7 +288,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s\n", plugin.error().c_str());
             return 1;
         }
-        for (const FrameSize size : {kHd, kSd}) {
+        for (const FrameSize size : sizes) {
             for (const Residency residency : {Residency::Warm, Residency::Cold}) {
                 PrintTiming(c.file, c.what, size, residency, Measure(plugin, c, hostDir, size, residency));
             }
@@ -236,7 +297,7 @@ int main(int argc, char** argv) {
     if (std::strstr(kMatteKernelsName, only) != nullptr)
         for (const MatteKernelCase& c : kMatteKernels) {
             if (std::strstr(c.what, onlyKernel) == nullptr) continue;
-            for (const FrameSize size : {kHd, kSd})
+            for (const FrameSize size : sizes)
                 for (const Residency residency : {Residency::Warm, Residency::Cold})
                     PrintTiming(kMatteKernelsName, c.what, size, residency, MeasureMatteKernel(c, size, residency));
         }
