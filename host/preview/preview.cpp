@@ -184,7 +184,9 @@ int Setup(Session& session, const Options& options) {
         return Fail(session.name + " keeps no settings: there is nothing to set up");
     HGLOBAL settings = nullptr;
     std::string error;
-    if (!OptionsFitPlugin(session, options, error) || !RunSetup(session, options, settings, error)) return Fail(error);
+    if (!OptionsFitPlugin(session, options, error) || !SettingsForSetup(session, options, settings, error) ||
+        !RunSetup(session, options, settings, error))
+        return Fail(error);
     if (settings == nullptr) return Fail(session.name + " made no settings: nothing was saved");
     const Bytes block = ReadMovableBlock(settings);
     if (!WriteWholeFile(file, block.data(), block.size(), error)) return Fail(error);

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dialog_watch.h"
 #include "key_list.h"
 #include "output_file.h"
 #include "matte_settings.h"
@@ -120,17 +121,29 @@ bool RunSetup(Session& session, const Options& options, HGLOBAL& settings, std::
     TransitionRecord record = MakeCallRecord(session.hostDir.c_str());
     record.call.settings = settings;
     std::int32_t code;
+    DialogWatch::Outcome outcome = DialogWatch::Outcome::NotShown;
     {
         const KeyframeEditorFront editor(*session.callbacks, request);
         if (!editor.ok()) {
             error = "callback.dll beside the preview host has no key-frame editor";
             return false;
         }
+        if (dialogPlugin)
+            Note("the setup dialog of " + session.name +
+                 " is waiting on the display: OK saves the choices, Cancel saves nothing");
+        const DialogWatch watch;
         code = session.plugin->Call(TR_SETUP, &record);
+        outcome = watch.outcome();
     }
     settings = static_cast<HGLOBAL>(record.call.settings);
     if (code != 0) {
         error = session.name + " answered setup with the error code " + std::to_string(code);
+        return false;
+    }
+    if (dialogPlugin && outcome != DialogWatch::Outcome::Confirmed) {
+        error = outcome == DialogWatch::Outcome::Cancelled
+                    ? "cancelled: the setup dialog of " + session.name + " was closed without OK; nothing is saved"
+                    : "the setup dialog of " + session.name + " did not open; nothing is saved";
         return false;
     }
     if (!request.error.empty()) {
@@ -191,6 +204,15 @@ void NoteMissingControlImage(const Session& session, HGLOBAL settings) {
 }
 
 }  // namespace
+
+bool SettingsForSetup(Session& session, const Options& options, HGLOBAL& settings, std::string& error) {
+    settings = nullptr;
+    const std::string file = options.Get("settings");
+    if (!HasOwnDialog(*session.profile) || ChoicesFrom(options).any()) return true;
+    const DWORD attributes = GetFileAttributesA(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return true;  // a new file
+    return ReadSettingsFile(session, file, settings, error);
+}
 
 bool SettingsForRender(Session& session, const Options& options, HGLOBAL& settings, std::string& error) {
     if (!OptionsFitPlugin(session, options, error)) return false;

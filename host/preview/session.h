@@ -42,6 +42,10 @@ bool OptionsFitPlugin(const Session& session, const Options& options, std::strin
 bool RunSetup(Session& session, const Options& options, HGLOBAL& settings, std::string& error,
               std::vector<EditorParameter>* table = nullptr);
 
+// The settings a setup starts from: for a plug-in's own dialog, the block of
+// an existing --settings file, which the dialog then shows; else NULL.
+bool SettingsForSetup(Session& session, const Options& options, HGLOBAL& settings, std::string& error);
+
 // The settings a render starts from: a saved file, or what a setup with the
 // command line's keys or choices makes; NULL lets the plug-in use its defaults.
 bool SettingsForRender(Session& session, const Options& options, HGLOBAL& settings, std::string& error);

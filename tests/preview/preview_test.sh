@@ -318,19 +318,36 @@ case "$(matte_path "$work/matte_default.settings")" in
 esac
 
 # Setups through the plug-ins' own dialogs: each line "case|plug-in|caption|
-# the settings' first bytes|the controls clicked".
+# the settings file before (a file to copy, or none)|the controls clicked|the
+# exit code|the settings' first bytes after (none: no file)". Cancel saves
+# nothing and leaves a file as it was; an existing file is what the dialog
+# shows first.
+preview setup "$GLOW" --settings "$work/glow_in_dark.settings" --source in --direction black-to-white
 if [ -n "${DISPLAY:-}" ]; then
-    while IFS='|' read -r name plugin caption expected controls; do
+    while IFS='|' read -r name plugin caption before controls code expected; do
         case_name="setup through the dialog: $name"
+        rm -f "$work/dialog.settings"
+        [ "$before" = none ] || cp "$before" "$work/dialog.settings"
         # shellcheck disable=SC2086 # the controls are words
         dialog_setup "$plugin" "$caption" "$work/dialog.settings" $controls
-        expect_status 0
-        got=$(bytes_of "$work/dialog.settings" | cut -c1-${#expected})
-        [ "$got" = "$expected" ] || fail "the dialog saved $got, not $expected"
+        expect_status "$code"
+        grep -qF "dialog of" "$work/err.txt" || fail "no word of the dialog waiting: $(cat "$work/err.txt")"
+        if [ "$expected" = none ]; then
+            [ -e "$work/dialog.settings" ] && fail "a cancelled dialog saved $(bytes_of "$work/dialog.settings")"
+        else
+            got=$(bytes_of "$work/dialog.settings" | cut -c1-${#expected})
+            [ "$got" = "$expected" ] || fail "the dialog saved $got, not $expected"
+        fi
+        if [ "$code" = 1 ]; then grep -qF "cancelled" "$work/err.txt" || fail "no word of the cancel: $(cat "$work/err.txt")"; fi
     done <<EOF
-glowfade, In's brightness, dark pixels first|$GLOW|Luminance Cross Fade Setup|01000000|1000 1002 1
-glowfade, cancelled: the defaults|$GLOW|Luminance Cross Fade Setup|00010000|1000 1002 2
-greymatte, hard edge, white to black|$MATTE|Image Transition|0001|1003 1004 1
+glowfade, In's brightness, dark pixels first|$GLOW|Luminance Cross Fade Setup|none|1000 1002 1|0|01000000
+glowfade, cancelled: nothing saved|$GLOW|Luminance Cross Fade Setup|none|1000 1002 2|1|none
+glowfade, cancelled over a file: the file as it was|$GLOW|Luminance Cross Fade Setup|$work/glow_in_dark.settings|1001 1003 2|1|01000000
+glowfade, an existing file shown first|$GLOW|Luminance Cross Fade Setup|$work/glow_in_dark.settings|1|0|01000000
+glowfade, an existing file changed|$GLOW|Luminance Cross Fade Setup|$work/glow_in_dark.settings|1003 1|0|01010000
+greymatte, hard edge, white to black|$MATTE|Image Transition|none|1003 1004 1|0|0001
+greymatte, cancelled: nothing saved|$MATTE|Image Transition|none|1003 1004 2|1|none
+greymatte, an existing file shown first|$MATTE|Image Transition|$work/greymatte.settings|1|0|0001
 EOF
 fi
 
