@@ -24,11 +24,14 @@ const CommandUsage kCommands[] = {
      "        [--frames N] [--interlaced top-first|bottom-first]\n"
      "        [--settings FILE | --key ... | --source ... --direction ... --edge ... --control ...]\n"
      "        [--size WIDTHxHEIGHT] [--fit scale|refuse] [--sheet-columns N]\n"
-     "        [--movie FILE.mp4|FILE.gif] [--fps N] [--progress auto|always|never]\n",
+     "        [--movie FILE.mp4|FILE.gif] [--fps N] [--progress auto|always|never]\n"
+     "        [--keep-going]\n",
      "  Renders N frames from the In to the Out picture into DIR as PNG files and a\n"
      "  contact sheet. A PICTURE may be a numbered sequence such as shots\\in_%03d.png.\n"
      "  One bar shows the whole render (frames, frames per second, time left); by\n"
-     "  default only on a terminal.\n"},
+     "  default only on a terminal. What would render wrong without a word (sequences\n"
+     "  of different lengths or with a gap, a control image that cannot be read)\n"
+     "  stops the render, unless --keep-going.\n"},
     {"list", "preview list\n", "  Lists the plug-ins beside the preview host, with their names and descriptions.\n"},
 };
 

@@ -7,6 +7,8 @@
 
 #include "suggest.h"
 
+bool IsFlagOption(const std::string& name) { return name == "keep-going"; }
+
 bool ParseOptions(int argc, char** argv, int first, const std::vector<std::string>& allowed, Options& options,
                   std::string& error) {
     for (int i = first; i < argc; i += 2) {
@@ -19,7 +21,8 @@ bool ParseOptions(int argc, char** argv, int first, const std::vector<std::strin
                     (hint.empty() ? " (see preview " + std::string(argv[1]) + " --help)" : hint);
             return false;
         }
-        if (i + 1 >= argc) {
+        const bool flag = IsFlagOption(name);
+        if (!flag && i + 1 >= argc) {
             error = std::string(argv[i]) + " needs a value";
             return false;
         }
@@ -27,7 +30,8 @@ bool ParseOptions(int argc, char** argv, int first, const std::vector<std::strin
             error = std::string(argv[i]) + " is given twice";
             return false;
         }
-        options.values.emplace_back(name, argv[i + 1]);
+        options.values.emplace_back(name, flag ? "" : argv[i + 1]);
+        if (flag) --i;  // a flag takes no value
     }
     return true;
 }

@@ -28,6 +28,9 @@ struct Options {
     std::size_t Count(const char* name) const { return All(name).size(); }
 };
 
+// Whether an option is a flag, given without a value (--keep-going).
+bool IsFlagOption(const std::string& name);
+
 // Reads the options from argv[first] on, allowing only the names in allowed;
 // false with a message naming the argument.
 bool ParseOptions(int argc, char** argv, int first, const std::vector<std::string>& allowed, Options& options,

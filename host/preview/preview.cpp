@@ -237,9 +237,9 @@ bool PlanRender(const Session& session, const Options& options, RenderPlan& plan
     }
     // A sequence sets the length when --frames is not given.
     int defaultFrames = 10;
-    if (plan.in.sequence || plan.out.sequence)
-        defaultFrames = std::min(plan.in.sequence ? SequenceLength(plan.in, kMaxFrames) : kMaxFrames,
-                                 plan.out.sequence ? SequenceLength(plan.out, kMaxFrames) : kMaxFrames);
+    if (!options.Has("frames") && !FramesOfSequences(plan.in, plan.out, kMaxFrames, defaultFrames,
+                                                     options.Has("keep-going"), defaultFrames, error))
+        return false;
     if (!ParseCount(options, "frames", defaultFrames, 1, kMaxFrames, frameCount, error) ||
         !ParseCount(options, "sheet-columns", 5, 1, 100, plan.sheetColumns, error) ||
         !ParseCount(options, "fps", 10, 1, 120, plan.fps, error))
@@ -301,7 +301,8 @@ int Render(Session& session, const Options& options) {
     std::string error;
     RenderPlan plan;
     HGLOBAL settings = nullptr;
-    if (!PlanRender(session, options, plan, error) || !SettingsForRender(session, options, settings, error))
+    if (!PlanRender(session, options, plan, error) ||
+        !SettingsForRender(session, options, plan.columns, plan.rows, settings, error))
         return Fail(error);
 
     std::error_code made;
@@ -423,7 +424,7 @@ int Run(int argc, char** argv) {
     else if (command == "setup") allowed = {"settings", "key", "source", "direction", "edge", "control"};
     else
         allowed = {"in", "out", "output", "frames", "interlaced", "settings", "key", "source", "direction", "edge",
-                   "control", "size", "fit", "sheet-columns", "movie", "fps", "progress"};
+                   "control", "size", "fit", "sheet-columns", "movie", "fps", "progress", "keep-going"};
     Options options;
     std::string error;
     if (!ParseOptions(argc, argv, 3, allowed, options, error)) {

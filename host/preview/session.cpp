@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "control_image_loading.h"
 #include "dialog_watch.h"
 #include "key_list.h"
 #include "output_file.h"
@@ -188,19 +189,34 @@ bool SettingsFromOptions(Session& session, const Options& options, HGLOBAL& sett
     return true;
 }
 
-// The matte renders nothing without its control image, and says nothing: the
-// preview host says it before the render.
-void NoteMissingControlImage(const Session& session, HGLOBAL settings) {
+// The matte keeps the In picture in every frame when its control image cannot
+// be read, and says nothing: the preview host reads it first as the plug-in
+// will, through the media library, and says so.
+bool CheckControlImage(const Session& session, HGLOBAL settings, std::int32_t columns, std::int32_t rows,
+                       bool keepGoing, std::string& error) {
     const Bytes block = ReadMovableBlock(settings);
-    if (session.profile->settings != SettingsKind::Matte || block.size() != sizeof(MatteSettings)) return;
+    if (session.profile->settings != SettingsKind::Matte || block.size() != sizeof(MatteSettings)) return true;
     MatteSettings matte;
     std::memcpy(&matte, block.data(), sizeof matte);
-    char path[kControlPathBytes];
-    if (!CopyStoredPath(matte, path, sizeof path)) return;
+    char path[kControlPathBytes + kNameTagBytes] = "";
+    CopyStoredPath(matte, path, kControlPathBytes);
+    const std::string named = path;
     const DWORD attributes = GetFileAttributesA(path);
-    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        Note(std::string("the control image ") + path + " is missing: " + session.name +
-             " keeps the In picture in every frame");
+    const bool exists = attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    LoadedControlImage loaded;
+    if (exists && LoadControlImage(path, rows, columns, loaded)) {
+        ReleaseControlImage(loaded);
+        return true;
+    }
+    const std::string problem = (named.empty() ? std::string("the settings name no control image")
+                                 : "the control image " + named + (exists ? " cannot be read" : " is missing")) +
+                                ": " + session.name + " keeps the In picture in every frame";
+    if (keepGoing) {
+        Note(problem);
+        return true;
+    }
+    error = problem + "; give --keep-going to render it so";
+    return false;
 }
 
 }  // namespace
@@ -214,9 +230,9 @@ bool SettingsForSetup(Session& session, const Options& options, HGLOBAL& setting
     return ReadSettingsFile(session, file, settings, error);
 }
 
-bool SettingsForRender(Session& session, const Options& options, HGLOBAL& settings, std::string& error) {
+bool SettingsForRender(Session& session, const Options& options, std::int32_t columns, std::int32_t rows,
+                       HGLOBAL& settings, std::string& error) {
     if (!OptionsFitPlugin(session, options, error)) return false;
     if (!SettingsFromOptions(session, options, settings, error)) return false;
-    if (settings != nullptr) NoteMissingControlImage(session, settings);
-    return true;
+    return settings == nullptr || CheckControlImage(session, settings, columns, rows, options.Has("keep-going"), error);
 }

@@ -48,4 +48,8 @@ bool SettingsForSetup(Session& session, const Options& options, HGLOBAL& setting
 
 // The settings a render starts from: a saved file, or what a setup with the
 // command line's keys or choices makes; NULL lets the plug-in use its defaults.
-bool SettingsForRender(Session& session, const Options& options, HGLOBAL& settings, std::string& error);
+// For the matte, its control image is read first as the plug-in will read it
+// for frames of columns x rows: one it cannot read stops the render unless
+// --keep-going is given.
+bool SettingsForRender(Session& session, const Options& options, std::int32_t columns, std::int32_t rows,
+                       HGLOBAL& settings, std::string& error);

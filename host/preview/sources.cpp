@@ -1,6 +1,8 @@
 #include "sources.h"
 
+#include <algorithm>
 #include <cctype>
+#include <filesystem>
 
 namespace {
 
@@ -63,6 +65,77 @@ int SequenceLength(const Source& source, int limit) {
     int length = 0;
     while (length < limit && FileExists(source.PathOf(length))) ++length;
     return length;
+}
+
+namespace {
+
+// The highest number of the sequence's pattern among the files of its folder,
+// or -1: "in_%03d.png" finds in_007.png after a gap at in_006.png.
+int HighestNumberInFolder(const Source& source) {
+    const std::size_t slash = source.pattern.find_last_of("\\/:");
+    const std::string folder = slash == std::string::npos ? "." : source.pattern.substr(0, slash + 1);
+    const std::string leaf = slash == std::string::npos ? source.pattern : source.pattern.substr(slash + 1);
+    // The leaf's text before and after its one conversion, with %% as %.
+    std::string before, after;
+    bool converted = false;
+    for (std::size_t i = 0; i < leaf.size(); ++i) {
+        std::string& text = converted ? after : before;
+        if (leaf[i] != '%') {
+            text += leaf[i];
+        } else if (i + 1 < leaf.size() && leaf[i + 1] == '%') {
+            text += '%';
+            ++i;
+        } else {
+            i = leaf.find('d', i);
+            if (i == std::string::npos) return -1;
+            converted = true;
+        }
+    }
+    int highest = -1;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() <= before.size() + after.size() || name.compare(0, before.size(), before) != 0 ||
+            name.compare(name.size() - after.size(), after.size(), after) != 0)
+            continue;
+        const std::string digits = name.substr(before.size(), name.size() - before.size() - after.size());
+        if (digits.size() > 9 || !std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }))
+            continue;
+        highest = std::max(highest, std::stoi(digits));
+    }
+    return highest;
+}
+
+}  // namespace
+
+bool FramesOfSequences(const Source& in, const Source& out, int limit, int fallback, bool keepGoing, int& frames,
+                       std::string& error) {
+    frames = fallback;
+    std::string problem;
+    int shortest = limit + 1;
+    for (const Source* source : {&in, &out}) {
+        if (!source->sequence) continue;
+        const int length = SequenceLength(*source, limit);
+        const int highest = HighestNumberInFolder(*source);
+        if (problem.empty() && highest > source->first + length - 1 && length < limit)
+            problem = "the " + source->what + " sequence " + source->pattern + " stops at " +
+                      source->PathOf(length - 1) + ", but picture " + std::to_string(highest) + " follows: " +
+                      source->PathOf(length) + " is missing";
+        if (problem.empty() && shortest <= limit && length != shortest)
+            problem = "the In sequence has " + std::to_string(shortest) + " pictures and the Out sequence " +
+                      std::to_string(length) + ": the longer would be cut short";
+        shortest = std::min(shortest, length);
+    }
+    if (shortest <= limit) frames = shortest;
+    if (problem.empty()) return true;
+    problem += "; give --frames N, or --keep-going to render the " + std::to_string(frames) +
+               (frames == 1 ? " frame" : " frames") + " that have pictures";
+    if (keepGoing) {
+        Note(problem);
+        return true;
+    }
+    error = problem;
+    return false;
 }
 
 bool CheckSource(const Source& source, int frames, std::int32_t columns, std::int32_t rows, bool scale,

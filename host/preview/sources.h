@@ -36,6 +36,14 @@ bool OpenSource(const char* option, const char* what, const Options& options, So
 // How many consecutive pictures the sequence holds, up to limit.
 int SequenceLength(const Source& source, int limit);
 
+// The number of frames when --frames leaves it open: the length of the
+// sequences among in and out (fallback when neither is one). Sequences of
+// different lengths, or one with a gap after which more pictures follow, would
+// be cut short: false with a message, unless keepGoing, which says so and
+// renders the frames that all have pictures.
+bool FramesOfSequences(const Source& in, const Source& out, int limit, int fallback, bool keepGoing, int& frames,
+                       std::string& error);
+
 // Checks every picture the render will read, before anything is written:
 // readable, and of the frame size, or scaled to it (with a message) when scale.
 bool CheckSource(const Source& source, int frames, std::int32_t columns, std::int32_t rows, bool scale,

@@ -356,8 +356,13 @@ cp "$IN" "$work/control.png"
 preview setup "$MATTE" --settings "$work/matte_gone.settings" --control "$work/control.png"
 rm "$work/control.png"
 preview render "$MATTE" --in "$IN" --out "$OUT" --frames 2 --settings "$work/matte_gone.settings" --output "$work/matte_gone"
+expect_error "control.png is missing: Black To White keeps the In picture in every frame"
+expect_no_output "$work/matte_gone"
+preview render "$MATTE" --in "$IN" --out "$OUT" --frames 2 --settings "$work/matte_gone.settings" --output "$work/matte_gone" \
+    --keep-going
 expect_status 0
 grep -qF "control.png is missing" "$work/err.txt" || fail "no note on the missing control image: $(cat "$work/err.txt")"
+same_pixels "$work/matte_gone/frame_001.png" "$IN"
 
 head -c 303 "$work/greymatte.settings" >"$work/matte_short.settings"
 { printf '\1\0'; head -c 302 /dev/zero | tr '\0' 'A'; } >"$work/matte_unended.settings"

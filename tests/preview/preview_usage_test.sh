@@ -135,6 +135,59 @@ for when in never auto; do
     grep -q $'\r' "$work/stderr" && fail "a bar was drawn: $(od -c "$work/stderr" | head -3)"
 done
 
+#  what would go wrong without a word ---------------------------------------------------
+
+# Sequences: In of 5 pictures, Out of 3, and In with a gap after its third.
+mkdir -p "$work/seqs"
+for n in 1 2 3 4 5; do cp "$IN" "$work/seqs/in_$n.png"; done
+for n in 1 2 3; do cp "$OUT" "$work/seqs/out_$n.png"; done
+for n in 1 2 3 5; do cp "$IN" "$work/seqs/gap_$n.png"; done
+printf 'not a picture' >"$work/junk.png"
+SEQ_IN="--in $work/seqs/in_%d.png"
+GAP_IN="--in $work/seqs/gap_%d.png"
+# Each line "case|exit code|what the error output says|frames written|more
+# arguments": without --keep-going it stops and writes nothing; with it, it
+# says the same and renders what has pictures.
+while IFS='|' read -r name code message frames args; do
+    case_name="silent no more: $name"
+    rm -rf "$work/told"
+    eval "preview render mixfade --size 32x18 --output ${work@Q}/told $args"
+    if [ "$code" = 1 ]; then
+        expect_error "$message"
+        expect_no_output "$work/told"
+    else
+        expect_status 0
+        if [ -z "$message" ]; then
+            grep -qF "cut short" "$work/err.txt" && fail "a warning where the user chose: $(cat "$work/err.txt")"
+        else
+            grep -qF -- "$message" "$work/err.txt" || fail "the error output does not say \"$message\": $(cat "$work/err.txt")"
+        fi
+        [ "$(frames_in "$work/told")" -eq "$frames" ] || fail "$(frames_in "$work/told") frames, not $frames"
+    fi
+done <<EOF2
+sequences of different lengths|1|the In sequence has 5 pictures and the Out sequence 3|0|$SEQ_IN --out $work/seqs/out_%d.png
+the same, asked to go on|0|the In sequence has 5 pictures and the Out sequence 3|3|$SEQ_IN --out $work/seqs/out_%d.png --keep-going
+the same, the length given|0||3|$SEQ_IN --out $work/seqs/out_%d.png --frames 3
+a gap in the In sequence|1|$work/seqs/gap_4.png is missing|0|$GAP_IN --out $OUT
+the same, asked to go on|0|$work/seqs/gap_4.png is missing|3|$GAP_IN --out $OUT --keep-going
+a gap in the Out sequence|1|$work/seqs/gap_4.png is missing|0|--in $IN --out $work/seqs/gap_%d.png
+EOF2
+
+# A control image the media library cannot read leaves every frame the In picture.
+convert "$IN" -resize 32x18! "$work/in_32.png"
+convert "$OUT" -resize 32x18! "$work/out_32.png"
+case_name="silent no more: an unreadable control image"
+preview render greymatte --in "$work/in_32.png" --out "$work/out_32.png" --frames 2 --control "$work/junk.png" --output "$work/told"
+expect_error "the control image"
+grep -qF "junk.png cannot be read: Black To White keeps the In picture in every frame" "$work/err.txt" ||
+    fail "the error does not say what is wrong: $(cat "$work/err.txt")"
+expect_no_output "$work/told"
+preview render greymatte --in "$work/in_32.png" --out "$work/out_32.png" --frames 2 --control "$work/junk.png" --output "$work/told" \
+    --keep-going
+expect_status 0
+grep -qF "junk.png cannot be read" "$work/err.txt" || fail "no word of the control image: $(cat "$work/err.txt")"
+same_pixels "$work/told/frame_001.png" "$work/in_32.png"
+
 #  pictures it cannot render --------------------------------------------------------
 
 # A PGM and a BMP without a single pixel.
