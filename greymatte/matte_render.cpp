@@ -127,17 +127,6 @@ std::int32_t EdgeWeight(std::int32_t threshold, int orderValue) {
     return 0;
 }
 
-Pixel32 BlendMatte(Pixel32 in, Pixel32 out, float weight) {
-    Pixel32 result = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const int p = static_cast<int>((in >> shift) & 0xFF);
-        const int q = static_cast<int>((out >> shift) & 0xFF);
-        const double value = static_cast<double>(q - p) * weight * kBlendScale + p;
-        result |= static_cast<Pixel32>(static_cast<int>(value)) << shift;
-    }
-    return result;
-}
-
 std::vector<std::int32_t> ControlColumns(std::int32_t controlWidth, std::int32_t columns) {
     std::vector<std::int32_t> indices(static_cast<std::size_t>(std::max(columns, 0)));
     if (columns <= 0 || controlWidth <= 0) return indices;

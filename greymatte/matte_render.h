@@ -24,9 +24,6 @@ float FeatherWeight(float featherBase, int orderValue);
 std::int32_t EdgeThreshold(float t);
 std::int32_t EdgeWeight(std::int32_t threshold, int orderValue);
 
-// Each byte: p + (q - p) x weight x kBlendScale in double, truncated.
-Pixel32 BlendMatte(Pixel32 in, Pixel32 out, float weight);
-
 // The control index (column or row) for each of frameSize frame positions:
 // the step controlSize / frameSize as a float, accumulated in double
 // (columns) or as a float (rows), truncated, and held inside the image.

@@ -80,12 +80,33 @@ inline std::string Hex(std::uint32_t w) {
     return text;
 }
 
-// Where word i of a buffer lies relative to a row of width words starting at start.
-inline std::string Place(std::size_t i, std::int32_t start, std::int32_t width) {
+// Where word i of a buffer lies relative to `count` words from start: a row's
+// words, or with columns given a frame's pixels (x, y), between guard words.
+inline std::string Place(std::size_t i, std::int32_t start, std::int32_t count, std::int32_t columns = 0) {
     const long long at = static_cast<long long>(i) - start;
-    if (at < 0) return "guard word " + std::to_string(-at) + " before the row";
-    if (at >= width) return "guard word " + std::to_string(at - width + 1) + " after the row";
+    const std::string what = columns > 0 ? " the frame" : " the row";
+    if (at < 0) return "guard word " + std::to_string(-at) + " before" + what;
+    if (at >= count) return "guard word " + std::to_string(at - count + 1) + " after" + what;
+    if (columns > 0) return "pixel (" + std::to_string(at % columns) + ", " + std::to_string(at / columns) + ")";
     return "word " + std::to_string(at);
+}
+
+// The first word at which two buffers differ, or their size when none does.
+inline std::size_t FirstDifferingWord(const std::vector<std::uint32_t>& actual,
+                                      const std::vector<std::uint32_t>& expected) {
+    std::size_t i = 0;
+    while (i < actual.size() && i < expected.size() && actual[i] == expected[i]) ++i;
+    return i;
+}
+
+// Word i as the report gives it: its place, both values and what it held
+// before, with `more` (", Out ...") inside the parentheses.
+inline std::string DescribeDifference(std::size_t i, const std::vector<std::uint32_t>& actual,
+                                      const std::vector<std::uint32_t>& expected,
+                                      const std::vector<std::uint32_t>& before, std::int32_t start,
+                                      std::int32_t count, std::int32_t columns = 0, const std::string& more = "") {
+    return Place(i, start, count, columns) + " is " + Hex(actual[i]) + ", the reference gives " + Hex(expected[i]) +
+           " (In " + Hex(before[i]) + more + ")";
 }
 
 }  // namespace checkasm
@@ -118,12 +139,12 @@ inline std::string CompareRowKernels(const RowKernelCase& k) {
                                                   std::to_string(inOffset) + ", Out row at +" +
                                                   std::to_string(outOffset) +
                                                   (data == Data::Random ? ", random words" : ", extreme bytes");
-                        for (std::size_t i = 0; i < size; ++i) {
-                            if (actual[i] == expected[i]) continue;
+                        const std::size_t i = FirstDifferingWord(actual, expected);
+                        if (i < size) {
                             const std::size_t o = i - inStart + outStart;
-                            return where + ": " + Place(i, inStart, width) + " is " + Hex(actual[i]) +
-                                   ", the reference gives " + Hex(expected[i]) + " (In " + Hex(in[i]) +
-                                   (o < size ? ", Out " + Hex(out[o]) : std::string()) + ")";
+                            return where + ": " +
+                                   DescribeDifference(i, actual, expected, in, inStart, width, 0,
+                                                      o < size ? ", Out " + Hex(out[o]) : std::string());
                         }
                         for (std::size_t i = 0; i < size; ++i) {
                             if (outSeen[i] == out[i]) continue;

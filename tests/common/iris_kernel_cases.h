@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "checkasm.h"
 #include "iris_cases.h"
 #include "iris_render.h"
 #include "test_frames.h"
@@ -69,32 +70,29 @@ inline std::string DescribeIris(const IrisParams& p) {
 }
 
 // Renders one frame with the reference and with kernel, over random In and Out
-// frames placed `shift` words into their buffers; empty when every word agrees
-// and both return the same, else the first word that differs with both values.
+// frames placed `shift` words after the harness's guard words, with guard
+// words after them too; empty when every word agrees and both return the
+// same, else the first word that differs, as the harness reports it.
 inline std::string CompareIrisKernel(SimdLevel kernel, const IrisParams& even, const IrisParams& odd,
                                      IrisFrameShape shape, std::size_t shift, std::uint64_t seed) {
+    using namespace checkasm;
     const std::size_t pixels = static_cast<std::size_t>(shape.rows) * shape.columns;
-    std::vector<Pixel32> expected = RandomFrame(pixels + shift, seed);
-    std::vector<Pixel32> actual = expected;
-    const std::vector<Pixel32> out = RandomFrame(pixels + shift, seed + 1);
-    const std::int32_t expectedResult = RenderIrisWith(SimdLevel::Scalar, even, odd, expected.data() + shift,
-                                                       out.data() + shift, shape.rows, shape.columns, nullptr, nullptr);
-    const std::int32_t actualResult = RenderIrisWith(kernel, even, odd, actual.data() + shift, out.data() + shift,
+    const std::size_t start = kGuardWords + shift;
+    const std::vector<Pixel32> in = RandomFrame(start + pixels + kGuardWords, seed);
+    std::vector<Pixel32> expected = in, actual = in;
+    const std::vector<Pixel32> out = RandomFrame(in.size(), seed + 1);
+    const std::int32_t expectedResult = RenderIrisWith(SimdLevel::Scalar, even, odd, expected.data() + start,
+                                                       out.data() + start, shape.rows, shape.columns, nullptr, nullptr);
+    const std::int32_t actualResult = RenderIrisWith(kernel, even, odd, actual.data() + start, out.data() + start,
                                                      shape.rows, shape.columns, nullptr, nullptr);
     const std::string where = std::to_string(shape.columns) + " x " + std::to_string(shape.rows) + ", even " +
                               DescribeIris(even) + ", odd " + DescribeIris(odd);
     if (actualResult != expectedResult) return "result " + std::to_string(actualResult) + " for " + where;
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        if (actual[i] != expected[i]) {
-            if (i < shift) return "a word before the frame changed at " + where;
-            char text[96];
-            const std::size_t p = i - shift;
-            std::snprintf(text, sizeof text, "pixel (%u, %u): 0x%08X, reference 0x%08X",
-                          static_cast<unsigned>(p % shape.columns), static_cast<unsigned>(p / shape.columns),
-                          static_cast<unsigned>(actual[i]), static_cast<unsigned>(expected[i]));
-            return text + (" at " + where);
-        }
-    return {};
+    const std::size_t i = FirstDifferingWord(actual, expected);
+    if (i == actual.size()) return {};
+    return DescribeDifference(i, actual, expected, in, static_cast<std::int32_t>(start),
+                              static_cast<std::int32_t>(pixels), shape.columns) +
+           " at " + where;
 }
 
 // Every range, every shape, a few random irises each (the odd field sometimes

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "checkasm.h"
+#include "matte_reference.h"
 #include "matte_render.h"
 #include "test_frames.h"
 
@@ -72,17 +74,18 @@ inline const std::vector<std::int32_t>& MatteKernelWidths() {
     return widths;
 }
 
-constexpr std::size_t kMatteGuardWords = 5;
-
-// One row of `columns` random pixels placed `shift` words into its buffer,
-// guard words on both sides, blended by kernel and by the reference: empty
-// when every word of both buffers agrees, else the first that differs.
+// One row of `columns` random pixels placed `shift` words after the harness's
+// guard words, guard words after it too, blended by kernel and by the
+// reference: empty when every word of both buffers agrees, else the first that
+// differs, as the harness reports it.
 inline std::string CompareMatteBlendRow(const MatteBlendRowKernel& kernel, const MatteWeightCase& weights,
                                         std::int32_t columns, std::size_t shift, std::uint64_t seed) {
+    using namespace checkasm;
     const MatteWeightTable table = MakeMatteWeightTable(weights.weights);
-    const std::size_t words = shift + static_cast<std::size_t>(columns) + kMatteGuardWords;
-    std::vector<Pixel32> expected = RandomFrame(words, seed);
-    std::vector<Pixel32> actual = expected;
+    const std::size_t start = kGuardWords + shift;
+    const std::size_t words = start + static_cast<std::size_t>(columns) + kGuardWords;
+    const std::vector<Pixel32> in = RandomFrame(words, seed);
+    std::vector<Pixel32> expected = in, actual = in;
     const std::vector<Pixel32> out = RandomFrame(words, seed + 1);
     std::vector<std::uint8_t> values(static_cast<std::size_t>(columns) + 1);
     std::uint64_t state = seed + 2;
@@ -93,23 +96,16 @@ inline std::string CompareMatteBlendRow(const MatteBlendRowKernel& kernel, const
     next.out = out.data();
     next.control = values.data();
     next.controlBytes = values.size();
-    MatteBlendRowReference(expected.data() + shift, out.data() + shift, columns, values.data(), table, MatteNextRow{});
-    MatteBlendRowAt(kernel.level)(actual.data() + shift, out.data() + shift, columns, values.data(), table, next);
-    for (std::size_t i = 0; i < words; ++i)
-        if (actual[i] != expected[i]) {
-            char text[200];
-            if (i < shift || i >= shift + static_cast<std::size_t>(columns))
-                std::snprintf(text, sizeof text, "guard word %d changed to 0x%08X", static_cast<int>(i - shift),
-                              static_cast<unsigned>(actual[i]));
-            else
-                std::snprintf(text, sizeof text, "pixel %u (value %u): 0x%08X, reference 0x%08X (in was 0x%08X, out 0x%08X)",
-                              static_cast<unsigned>(i - shift), values[i - shift], static_cast<unsigned>(actual[i]),
-                              static_cast<unsigned>(expected[i]), static_cast<unsigned>(RandomFrame(words, seed)[i]),
-                              static_cast<unsigned>(out[i]));
-            return std::string(kernel.name) + ", " + weights.what + ", width " + std::to_string(columns) +
-                   ", shift " + std::to_string(shift) + ": " + text;
-        }
-    return {};
+    MatteBlendRowReference(expected.data() + start, out.data() + start, columns, values.data(), table, MatteNextRow{});
+    MatteBlendRowAt(kernel.level)(actual.data() + start, out.data() + start, columns, values.data(), table, next);
+    const std::size_t i = FirstDifferingWord(actual, expected);
+    if (i == words) return {};
+    const std::size_t x = i - start;
+    const std::string value = x < static_cast<std::size_t>(columns) ? ", value " + std::to_string(values[x]) : "";
+    return std::string(kernel.name) + ", " + weights.what + ", width " + std::to_string(columns) + ", shift " +
+           std::to_string(shift) + ": " +
+           DescribeDifference(i, actual, expected, in, static_cast<std::int32_t>(start), columns, 0,
+                              ", Out " + Hex(out[i]) + value);
 }
 
 // Every weight case at every width and shift 0 to 3: the first difference, or empty.
@@ -195,24 +191,23 @@ inline std::string CompareMatteFrame(const MatteBlendRowKernel& kernel, const Ma
     if (c.bits == 8 && c.colours != 0)  // every index within the palette
         for (std::size_t i = 0; i < static_cast<std::size_t>(c.controlWidth) * c.controlHeight; ++i)
             block[40 + 4 * c.colours + i] = static_cast<std::uint8_t>(block[40 + 4 * c.colours + i] % c.colours);
+    using namespace checkasm;
     const std::size_t pixels = static_cast<std::size_t>(c.rows) * c.columns;
-    std::vector<Pixel32> expected = RandomFrame(pixels + shift + kMatteGuardWords, seed + 1);
-    std::vector<Pixel32> actual = expected;
-    const std::vector<Pixel32> out = RandomFrame(pixels + shift + kMatteGuardWords, seed + 2);
-    ReferenceMatteFrame(expected.data() + shift, out.data() + shift, c.rows, c.columns, view, weights.weights);
-    MatteRowsWith(kernel.level, actual.data() + shift, out.data() + shift, c.rows, c.columns, view, weights.weights,
+    const std::size_t start = kGuardWords + shift;
+    const std::vector<Pixel32> in = RandomFrame(start + pixels + kGuardWords, seed + 1);
+    std::vector<Pixel32> expected = in, actual = in;
+    const std::vector<Pixel32> out = RandomFrame(in.size(), seed + 2);
+    ReferenceMatteFrame(expected.data() + start, out.data() + start, c.rows, c.columns, view, weights.weights);
+    MatteRowsWith(kernel.level, actual.data() + start, out.data() + start, c.rows, c.columns, view, weights.weights,
                   nullptr, nullptr);
-    for (std::size_t i = 0; i < expected.size(); ++i)
-        if (actual[i] != expected[i]) {
-            char text[200];
-            const std::size_t p = i - shift;
-            std::snprintf(text, sizeof text, "%d-bit %d x %d control on %d x %d, shift %u: word %d (%d, %d): 0x%08X, reference 0x%08X",
-                          c.bits, c.controlWidth, c.controlHeight, c.columns, c.rows, static_cast<unsigned>(shift),
-                          static_cast<int>(p), static_cast<int>(p % c.columns), static_cast<int>(p / c.columns),
-                          static_cast<unsigned>(actual[i]), static_cast<unsigned>(expected[i]));
-            return std::string(kernel.name) + ", " + weights.what + ", " + text;
-        }
-    return {};
+    const std::size_t i = FirstDifferingWord(actual, expected);
+    if (i == actual.size()) return {};
+    char text[120];
+    std::snprintf(text, sizeof text, "%d-bit %d x %d control on %d x %d, shift %u: ", c.bits, c.controlWidth,
+                  c.controlHeight, c.columns, c.rows, static_cast<unsigned>(shift));
+    return std::string(kernel.name) + ", " + weights.what + ", " + text +
+           DescribeDifference(i, actual, expected, in, static_cast<std::int32_t>(start),
+                              static_cast<std::int32_t>(pixels), c.columns);
 }
 
 inline std::string CompareMatteFrames(const MatteBlendRowKernel& kernel) {

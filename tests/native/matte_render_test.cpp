@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "field_times.h"
+#include "matte_reference.h"
 #include "test_frames.h"
 
 namespace {

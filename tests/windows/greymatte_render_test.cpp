@@ -12,6 +12,7 @@
 #include "greymatte_test_files.h"
 #include "import_patch.h"
 #include "kvfile_counters.h"
+#include "matte_reference.h"
 #include "matte_render.h"
 #include "matte_settings.h"
 #include "message_box_watch.h"
