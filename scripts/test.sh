@@ -20,3 +20,10 @@ wineserver -p
 trap 'wineserver -k || true' EXIT
 xvfb-run -a -s "-screen 0 1280x1024x24" \
     ctest --test-dir "$WIN_BUILD" --output-on-failure -j 4
+
+# CI also runs every fuzz target for a minute (the regression corpus and the
+# seeds are replayed above, in both native test runs).
+if [ "${CI:-}" = "true" ]; then
+    echo "== fuzz targets, ${FUZZ_SECONDS:-60} s each"
+    FUZZ_JOBS="${FUZZ_JOBS:-6}" bash "$ROOT/scripts/fuzz.sh" "${FUZZ_SECONDS:-60}"
+fi

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "settings.h"
+#include "stored_settings.h"
 
 // "--name value" pairs after the plug-in path; a name may repeat (--key).
 struct Options {

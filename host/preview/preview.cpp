@@ -28,6 +28,7 @@
 #include "plugin_names.h"
 #include "progress.h"
 #include "session.h"
+#include "settings.h"
 #include "sources.h"
 #include "suggest.h"
 
