@@ -80,7 +80,9 @@ void DrawColumnsSse2(const IrisPixelField& f, const IrisRow& row, std::int64_t x
     const __m128i outerSq = _mm_set1_epi32(f.outerSq);
 
     alignas(16) std::int32_t distSq[kIrisBlock];
-    alignas(16) double inWeight[kIrisBlock], outWeight[kIrisBlock];
+    // Zeroed: a pair of pixels with no lane in the soft edge forms no weights,
+    // yet the four-pixel blend beside it loads them (to discard what it makes).
+    alignas(16) double inWeight[kIrisBlock] = {}, outWeight[kIrisBlock] = {};
 
     // dx of pixels x and x + 1, exact whole numbers stepped by an exact 2.
     __m128d dx = _mm_set_pd(static_cast<double>(f.centerCol - (x + 1)), static_cast<double>(f.centerCol - x));
