@@ -9,6 +9,10 @@
 
 #include "image_file.h"
 
+// The reason given for a file of a format this system has no codec for (WebP
+// on a Windows without one).
+constexpr char kNoSystemDecoder[] = "this system has no decoder for the file's format";
+
 enum class CodecFormat { None, Png, Jpeg, Gif, Tiff, Webp };
 // The format the file's signature names.
 CodecFormat CodecFormatOf(const std::uint8_t* bytes, std::size_t size);

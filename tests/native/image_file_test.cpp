@@ -2,6 +2,7 @@
 // hostile files, and the control-image layout they deliver.
 
 #include "image_file.h"
+#include "system_codecs.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,10 @@ TEST_P(ImageSampleTest, ReadsWhatConvertWrote) {
     ASSERT_FALSE(file.empty()) << c.file;
     DecodedImage image;
     std::string error;
-    ASSERT_TRUE(ReadImageFile(file.data(), file.size(), image, error)) << error;
+    const bool read = ReadImageFile(file.data(), file.size(), image, error);
+    // Only where the system's codecs lack the format (WebP on some Windows).
+    if (!read && error == kNoSystemDecoder) GTEST_SKIP() << c.file << ": " << error;
+    ASSERT_TRUE(read) << error;
     EXPECT_EQ(image.bitsPerPixel, c.bitsPerPixel);
     ASSERT_EQ(reference.size(), static_cast<std::size_t>(image.width) * image.height * 4);
     // The probe gives the same (upright) size without the pixels.
@@ -342,7 +346,6 @@ TEST(ImageFileTest, HostileFilesAreRefused) {
         Bytes file;
     } cases[] = {
         {"JPEG with a fill byte before a Huffman table of 4080 symbols", FilledHugeHuffmanTable(ReadSample("image.jpg"))},
-        {"progressive JPEG without its Huffman tables", WithoutSegments(ReadSample("progressive.jpg"), 0xC4)},
         {"JPEG without its quantisation tables", WithoutSegments(ReadSample("image.jpg"), 0xDB)},
         {"16-bit PGM behind a comment ending in a carriage return", sixteenBits},
         {"PPM with a number too long for any integer", longNumber},
@@ -360,6 +363,23 @@ TEST(ImageFileTest, HostileFilesAreRefused) {
         std::string error;
         EXPECT_FALSE(ReadImageFile(exact.data(), exact.size(), image, error)) << c.what;
         EXPECT_FALSE(error.empty()) << c.what;
+    }
+}
+
+// A JPEG without its Huffman tables is refused, or decoded whole where the
+// codec falls back to the standard tables (as some do for motion JPEG).
+TEST(ImageFileTest, JpegWithoutHuffmanTablesIsRefusedOrWhole) {
+    for (const char* name : {"image.jpg", "progressive.jpg"}) {
+        const Bytes file = WithoutSegments(ReadSample(name), 0xC4);
+        DecodedImage image;
+        std::string error;
+        if (!ReadImageFile(file.data(), file.size(), image, error)) {
+            EXPECT_FALSE(error.empty()) << name;
+            continue;
+        }
+        EXPECT_EQ(image.width, 21) << name;
+        EXPECT_EQ(image.height, 13) << name;
+        EXPECT_EQ(image.pixels.size(), 21u * 13 * 4) << name;
     }
 }
 
