@@ -38,11 +38,26 @@ SheetLayout PlanSheet(std::int32_t frameColumns, std::int32_t frameRows, std::in
     layout.thumbColumns = std::min(frameColumns, kSheetThumbWidth);
     layout.thumbRows = std::max<std::int32_t>(
         1, static_cast<std::int32_t>(static_cast<std::int64_t>(frameRows) * layout.thumbColumns / frameColumns));
-    layout.perRow = std::max(1, std::min(perRow, count));
-    const std::int32_t sheetRows = (count + layout.perRow - 1) / layout.perRow;
+    const std::int64_t tilePixels =
+        std::int64_t{layout.thumbColumns + kSheetGap} * (layout.thumbRows + kSheetLabelBand + kSheetGap);
+    // Whole rows of tiles within the pixel bound, or one shorter row when a full one is too large.
+    const std::int64_t wanted = std::max(1, std::min(count, kMaxSheetTiles));
+    const std::int64_t across = std::max<std::int64_t>(1, std::min<std::int64_t>(perRow, wanted));
+    const std::int64_t rowsThatFit = kMaxSheetPixels / (across * tilePixels);
+    const std::int64_t tiles = rowsThatFit > 0 ? std::min(wanted, rowsThatFit * across) : kMaxSheetPixels / tilePixels;
+    layout.tiles = static_cast<std::int32_t>(std::max<std::int64_t>(1, tiles));
+    layout.perRow = std::max(1, std::min(perRow, layout.tiles));
+    const std::int32_t sheetRows = (layout.tiles + layout.perRow - 1) / layout.perRow;
     layout.columns = kSheetGap + layout.perRow * (layout.thumbColumns + kSheetGap);
     layout.rows = kSheetGap + sheetRows * (layout.thumbRows + kSheetLabelBand + kSheetGap);
     return layout;
+}
+
+std::int32_t SheetFrameOfTile(std::int32_t tile, std::int32_t tiles, std::int32_t count) {
+    if (tiles <= 1) return 0;
+    // tile x (count - 1) / (tiles - 1), rounded.
+    const std::int64_t spread = std::int64_t{tile} * (count - 1);
+    return static_cast<std::int32_t>((2 * spread + (tiles - 1)) / (2 * std::int64_t{tiles - 1}));
 }
 
 std::int32_t LabelWidth(const std::string& text, int scale) {
@@ -63,24 +78,28 @@ void DrawLabel(Frame& picture, std::int32_t x, std::int32_t y, const std::string
     }
 }
 
+Frame EmptyContactSheet(const SheetLayout& layout) { return Frame(layout.columns, layout.rows, kBackground); }
+
+void DrawSheetTile(Frame& sheet, const SheetLayout& layout, std::int32_t tile, const Frame& thumbnail,
+                   const std::string& label) {
+    if (tile < 0 || tile >= layout.tiles) return;
+    const std::int32_t cellX = kSheetGap + tile % layout.perRow * (layout.thumbColumns + kSheetGap);
+    const std::int32_t cellY = kSheetGap + tile / layout.perRow * (layout.thumbRows + kSheetLabelBand + kSheetGap);
+    for (std::int32_t y = 0; y < thumbnail.rows && y < layout.thumbRows; ++y)
+        for (std::int32_t x = 0; x < thumbnail.columns && x < layout.thumbColumns; ++x)
+            sheet.At(cellX + x, cellY + y) = thumbnail.At(x, y) | 0xFF000000u;
+    // Twice the font size when it fits under the thumbnail, else the plain size.
+    const int scale = LabelWidth(label, 2) <= layout.thumbColumns ? 2 : 1;
+    const std::int32_t width = LabelWidth(label, scale);
+    const std::int32_t x = cellX + std::max(0, (layout.thumbColumns - width) / 2);
+    const std::int32_t y = cellY + layout.thumbRows + (kSheetLabelBand - kGlyphHeight * scale) / 2;
+    DrawLabel(sheet, x, y, label, scale, kLabelColour);
+}
+
 Frame MakeContactSheet(const SheetLayout& layout, const std::vector<Frame>& thumbnails,
                        const std::vector<std::string>& labels) {
-    Frame sheet(layout.columns, layout.rows, kBackground);
-    for (std::size_t i = 0; i < thumbnails.size(); ++i) {
-        const std::int32_t cellX = kSheetGap + static_cast<std::int32_t>(i % layout.perRow) * (layout.thumbColumns + kSheetGap);
-        const std::int32_t cellY =
-            kSheetGap + static_cast<std::int32_t>(i / layout.perRow) * (layout.thumbRows + kSheetLabelBand + kSheetGap);
-        const Frame& thumb = thumbnails[i];
-        for (std::int32_t y = 0; y < thumb.rows && y < layout.thumbRows; ++y)
-            for (std::int32_t x = 0; x < thumb.columns && x < layout.thumbColumns; ++x)
-                sheet.At(cellX + x, cellY + y) = thumb.At(x, y) | 0xFF000000u;
-        if (i >= labels.size()) continue;
-        // Twice the font size when it fits under the thumbnail, else the plain size.
-        const int scale = LabelWidth(labels[i], 2) <= layout.thumbColumns ? 2 : 1;
-        const std::int32_t width = LabelWidth(labels[i], scale);
-        const std::int32_t x = cellX + std::max(0, (layout.thumbColumns - width) / 2);
-        const std::int32_t y = cellY + layout.thumbRows + (kSheetLabelBand - kGlyphHeight * scale) / 2;
-        DrawLabel(sheet, x, y, labels[i], scale, kLabelColour);
-    }
+    Frame sheet = EmptyContactSheet(layout);
+    for (std::size_t i = 0; i < thumbnails.size(); ++i)
+        DrawSheetTile(sheet, layout, static_cast<std::int32_t>(i), thumbnails[i], i < labels.size() ? labels[i] : "");
     return sheet;
 }

@@ -23,7 +23,7 @@ const CommandUsage kCommands[] = {
      "preview render PLUGIN --in PICTURE --out PICTURE --output DIR\n"
      "        [--frames N] [--interlaced top-first|bottom-first]\n"
      "        [--settings FILE | --key ... | --source ... --direction ... --edge ... --control ...]\n"
-     "        [--size WIDTHxHEIGHT] [--fit scale|refuse] [--sheet-columns N]\n"
+     "        [--size WIDTHxHEIGHT] [--fit scale|letterbox|pad|crop|refuse] [--sheet-columns N]\n"
      "        [--movie FILE.mp4|FILE.gif] [--fps N] [--progress auto|always|never]\n"
      "        [--keep-going]\n",
      "  Renders N frames from the In to the Out picture into DIR as PNG files and a\n"

@@ -262,11 +262,8 @@ bool PlanRender(const Session& session, const Options& options, RenderPlan& plan
     // auto: on a terminal, not in a file or a pipe.
     plan.showProgress = bar == "always" || (bar == "auto" && _isatty(_fileno(stderr)) != 0);
 
-    const std::string fit = options.Get("fit", "scale");
-    if (fit != "scale" && fit != "refuse") {
-        error = "--fit takes scale or refuse, not \"" + fit + "\"";
-        return false;
-    }
+    if (!ParseFit(options.Get("fit", "scale"), plan.in.fit, error)) return false;
+    plan.out.fit = plan.in.fit;
     if (options.Has("size") ? !ParseSize(options.Get("size"), plan.columns, plan.rows, error)
                             : !ProbePicture(plan.in.PathOf(0), plan.columns, plan.rows, error))
         return false;
@@ -274,14 +271,17 @@ bool PlanRender(const Session& session, const Options& options, RenderPlan& plan
         error = plan.in.PathOf(0) + " has no pixels";
         return false;
     }
-    if (static_cast<std::int64_t>(plan.columns) * plan.rows > std::int64_t{kMaxSide} * kMaxSide / 4) {
-        error = std::to_string(plan.columns) + "x" + std::to_string(plan.rows) + " frames are too large for the preview";
+    if (!TooManyPixels(plan.columns, plan.rows).empty()) {
+        error = plan.in.PathOf(0) + " is " + TooManyPixels(plan.columns, plan.rows) + "; give a smaller --size";
         return false;
     }
-    if (!CheckSource(plan.in, frameCount, plan.columns, plan.rows, fit == "scale", error) ||
-        !CheckSource(plan.out, frameCount, plan.columns, plan.rows, fit == "scale", error) ||
+    std::string inNote, outNote;
+    if (!CheckSource(plan.in, frameCount, plan.columns, plan.rows, inNote, error) ||
+        !CheckSource(plan.out, frameCount, plan.columns, plan.rows, outNote, error) ||
         !InterlaceFlags(session, options.Get("interlaced"), plan.rows, plan.flags, error))
         return false;
+    for (const std::string& note : {inNote, outNote})
+        if (!note.empty()) Note(note);
 
     plan.movie = options.Get("movie");
     if (!plan.movie.empty()) {
@@ -321,8 +321,9 @@ int Render(Session& session, const Options& options) {
     const int digits = std::max(3, static_cast<int>(std::to_string(frameCount - 1).size()));
     // The last frame is the end of the transition, so N frames span positions 0 to N - 1 of N - 1.
     const std::int32_t duration = frameCount > 1 ? frameCount - 1 : 1;
-    std::vector<Frame> thumbnails;
-    std::vector<std::string> labels;
+    // The sheet is drawn as the frames come, so it holds no more than its own pixels.
+    Frame sheet = EmptyContactSheet(layout);
+    std::int32_t nextTile = 0;
     progress = std::make_unique<RenderProgress>(frameCount, stderr, plan.showProgress);
     for (currentFrame = 0; currentFrame < frameCount && !stopRequested; ++currentFrame) {
         Frame result, outFrame;
@@ -347,8 +348,9 @@ int Render(Session& session, const Options& options) {
         if (stopRequested) break;  // a stopped frame is only partly drawn: keep the finished ones
         if (!SaveFramePng(InFolder(plan.outputDir, FrameFileName(currentFrame, digits)), result, error))
             return Fail(error);
-        thumbnails.push_back(ScaleFrame(result, layout.thumbColumns, layout.thumbRows));
-        labels.push_back(FrameTimeLabel(*session.profile, currentFrame, duration, plan.flags & TRF_INTERLACED));
+        if (nextTile < layout.tiles && currentFrame == SheetFrameOfTile(nextTile, layout.tiles, frameCount))
+            DrawSheetTile(sheet, layout, nextTile++, ScaleFrame(result, layout.thumbColumns, layout.thumbRows),
+                          FrameTimeLabel(*session.profile, currentFrame, duration, plan.flags & TRF_INTERLACED));
         progress->FrameDone();
     }
     if (stopRequested) {
@@ -358,10 +360,13 @@ int Render(Session& session, const Options& options) {
         return kExitStopped;
     }
     const std::string sheetPath = InFolder(plan.outputDir, "contact_sheet.png");
-    if (!SaveFramePng(sheetPath, MakeContactSheet(layout, thumbnails, labels), error)) return Fail(error);
+    if (!SaveFramePng(sheetPath, sheet, error)) return Fail(error);
     progress->Finish();
     std::printf("rendered %d frames of %s to %s, contact sheet %s\n", frameCount, session.name.c_str(),
                 plan.outputDir.c_str(), sheetPath.c_str());
+    if (layout.tiles < frameCount)
+        std::printf("the contact sheet shows %d of the %d frames, evenly spread from the first to the last\n",
+                    layout.tiles, frameCount);
     if (!plan.movie.empty()) {
         const std::string pattern = InFolder(plan.outputDir, "frame_%0" + std::to_string(digits) + "d.png");
         if (!MakeMovie(plan.ffmpeg, pattern, plan.movie, plan.fps, error)) return Fail(error);

@@ -138,9 +138,9 @@ bool FramesOfSequences(const Source& in, const Source& out, int limit, int fallb
     return false;
 }
 
-bool CheckSource(const Source& source, int frames, std::int32_t columns, std::int32_t rows, bool scale,
+bool CheckSource(const Source& source, int frames, std::int32_t columns, std::int32_t rows, std::string& note,
                  std::string& error) {
-    bool noted = false;
+    note.clear();
     for (int k = 0; k < (source.sequence ? frames : 1); ++k) {
         const std::string path = source.PathOf(k);
         std::int32_t c = 0, r = 0;
@@ -149,16 +149,20 @@ bool CheckSource(const Source& source, int frames, std::int32_t columns, std::in
             error = path + " has no pixels: it is " + std::to_string(c) + "x" + std::to_string(r);
             return false;
         }
+        if (!TooManyPixels(c, r).empty()) {
+            error = path + " is " + TooManyPixels(c, r);
+            return false;
+        }
         if (c == columns && r == rows) continue;
         const std::string sizes = path + " is " + std::to_string(c) + "x" + std::to_string(r) + ", the frames " +
                                   std::to_string(columns) + "x" + std::to_string(rows);
-        if (!scale) {
-            error = sizes + ": give pictures of one size, or --fit scale to scale them";
+        if (source.fit == FitMode::Refuse) {
+            error = sizes + ": give pictures of one size, or --fit scale, letterbox or crop to fit them";
             return false;
         }
-        if (!noted) Note(sizes + ": scaling the " + source.what + (source.sequence ? " pictures" : " picture") +
-                         " to the frame size");
-        noted = true;
+        if (note.empty())
+            note = sizes + ": " + FitVerb(source.fit) + " the " + source.what +
+                   (source.sequence ? " pictures" : " picture") + " to the frame size";
     }
     return true;
 }
@@ -174,7 +178,7 @@ bool LoadSourceFrame(Source& source, int frame, std::int32_t columns, std::int32
         error = source.PathOf(frame) + " has no pixels";
         return false;
     }
-    if (picture.columns != columns || picture.rows != rows) picture = ScaleFrame(picture, columns, rows);
+    if (picture.columns != columns || picture.rows != rows) picture = FitFrame(picture, columns, rows, source.fit);
     if (!source.sequence) source.still = picture;
     return true;
 }
@@ -186,7 +190,17 @@ bool ParseSize(const std::string& text, std::int32_t& columns, std::int32_t& row
         error = "--size takes WIDTHxHEIGHT, both from 1 to " + std::to_string(kMaxSide) + ", not \"" + text + "\"";
         return false;
     }
+    if (!TooManyPixels(c, r).empty()) {
+        error = "--size " + TooManyPixels(c, r);
+        return false;
+    }
     columns = c;
     rows = r;
     return true;
+}
+
+std::string TooManyPixels(std::int32_t columns, std::int32_t rows) {
+    if (std::int64_t{columns} * rows <= kMaxPixels) return "";
+    return std::to_string(columns) + "x" + std::to_string(rows) + ", more pixels than the preview renders: at most " +
+           std::to_string(kMaxPixels) + ", such as 8192x4096";
 }

@@ -8,10 +8,18 @@
 #include <cstdio>
 #include <string>
 
+#include "fit.h"
 #include "options.h"
 #include "picture.h"
 
 constexpr std::int32_t kMaxSide = 16384;
+// The most pixels of a frame or a picture: what a render holds at once (both
+// pictures, the frame, its PNG, about 24 bytes a pixel) stays well inside the
+// address space of a 32-bit process.
+constexpr std::int64_t kMaxPixels = std::int64_t{1} << 25;  // 8192 x 4096
+
+// "WxH is more pixels than ...": the message for a size beyond kMaxPixels, or empty.
+std::string TooManyPixels(std::int32_t columns, std::int32_t rows);
 
 // A still picture, or a numbered sequence ("in_%03d.png") of which frame k of
 // the render uses number first + k.
@@ -21,6 +29,7 @@ struct Source {
     bool sequence = false;
     int first = 0;
     Frame still;  // the loaded still picture
+    FitMode fit = FitMode::Scale;  // how pictures of another size are made the frame size
 
     std::string PathOf(int frame) const {
         if (!sequence) return pattern;
@@ -45,8 +54,9 @@ bool FramesOfSequences(const Source& in, const Source& out, int limit, int fallb
                        std::string& error);
 
 // Checks every picture the render will read, before anything is written:
-// readable, and of the frame size, or scaled to it (with a message) when scale.
-bool CheckSource(const Source& source, int frames, std::int32_t columns, std::int32_t rows, bool scale,
+// readable, and of the frame size, or fitted to it unless its fit is Refuse;
+// note then says what is fitted, for the user once every check has passed.
+bool CheckSource(const Source& source, int frames, std::int32_t columns, std::int32_t rows, std::string& note,
                  std::string& error);
 
 // The picture for frame, at the frame size.

@@ -1,12 +1,13 @@
 // How the preview host guides its user: the names it suggests for a slip of
 // the keys, its progress bar over a whole render, and the times it labels the
-// frames with.
+// frames with, and a contact sheet whose size does not grow with the render.
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "contact_sheet.h"
 #include "plugin_profiles.h"
 #include "progress.h"
 #include "suggest.h"
@@ -124,6 +125,56 @@ TEST(FrameTimeLabel, TheTimeThePluginDrewTheFrameAt) {
     for (const Case& c : cases)
         EXPECT_EQ(FrameTimeLabel(ProfileFor(c.plugin), c.position, c.duration, c.interlaced), c.label)
             << c.plugin << " " << c.position << "/" << c.duration;
+}
+
+TEST(ContactSheet, ALongRenderShowsABoundedSelectionOfItsFrames) {
+    struct Case {
+        std::int32_t columns, rows, count;
+        std::int32_t tiles;
+        std::int32_t perRow = 5;
+    };
+    const Case cases[] = {
+        {640, 360, 1, 1},
+        {640, 360, 100, 100},
+        {640, 360, 101, 100},
+        {640, 360, 100000, 100},
+        // Tall thumbnails: the rows that 64 MB of sheet holds, here one of five,
+        {160, 16384, 100, 5},
+        // or part of one when not even a whole row fits: 6 of 10 across.
+        {160, 16384, 100, 6, 10},
+        {1, 16384, 50, 50},
+    };
+    for (const Case& c : cases) {
+        const SheetLayout layout = PlanSheet(c.columns, c.rows, c.count, c.perRow);
+        EXPECT_EQ(layout.tiles, c.tiles) << c.columns << "x" << c.rows << " x " << c.count;
+        // Within the bound, but for the gaps along the sheet's left and top edges.
+        EXPECT_LE(std::int64_t{layout.columns} * layout.rows,
+                  kMaxSheetPixels + std::int64_t{kSheetGap} * (layout.columns + layout.rows))
+            << c.columns << "x" << c.rows << " x " << c.count;
+        // The tiles show the first and the last frame and others in between, each once, in order.
+        EXPECT_EQ(SheetFrameOfTile(0, layout.tiles, c.count), 0);
+        if (layout.tiles > 1) {
+            EXPECT_EQ(SheetFrameOfTile(layout.tiles - 1, layout.tiles, c.count), c.count - 1);
+        }
+        for (std::int32_t t = 1; t < layout.tiles; ++t)
+            ASSERT_LT(SheetFrameOfTile(t - 1, layout.tiles, c.count), SheetFrameOfTile(t, layout.tiles, c.count)) << t;
+    }
+    // Evenly: ten tiles over 91 frames fall ten frames apart.
+    for (std::int32_t t = 0; t < 10; ++t) EXPECT_EQ(SheetFrameOfTile(t, 10, 91), 10 * t);
+    EXPECT_EQ(SheetFrameOfTile(1, 3, 4), 2);  // 1.5 rounds up
+}
+
+TEST(ContactSheet, TilesAreDrawnOneAtATimeIntoTheirCells) {
+    const SheetLayout layout = PlanSheet(20, 10, 3, 2);
+    Frame sheet = EmptyContactSheet(layout);
+    const Pixel32 background = sheet.At(0, 0);
+    DrawSheetTile(sheet, layout, 2, Frame(20, 10, 0xFF00FF00u), "");
+    DrawSheetTile(sheet, layout, 3, Frame(20, 10, 0xFFFF0000u), "");  // beyond the layout: nothing
+    const std::int32_t secondRow = kSheetGap + 10 + kSheetLabelBand + kSheetGap;
+    EXPECT_EQ(sheet.At(kSheetGap, secondRow), 0xFF00FF00u);
+    EXPECT_EQ(sheet.At(kSheetGap + 19, secondRow + 9), 0xFF00FF00u);
+    EXPECT_EQ(sheet.At(kSheetGap, kSheetGap), background) << "the first cell is still empty";
+    EXPECT_EQ(sheet.At(2 * kSheetGap + 20, secondRow), background) << "no fourth tile";
 }
 
 }  // namespace

@@ -188,6 +188,62 @@ expect_status 0
 grep -qF "junk.png cannot be read" "$work/err.txt" || fail "no word of the control image: $(cat "$work/err.txt")"
 same_pixels "$work/told/frame_001.png" "$work/in_32.png"
 
+#  pictures of another shape ---------------------------------------------------------
+
+# A portrait picture of three bands, red over green over blue, fitted to
+# landscape frames: the first frame of the cross fade is the In picture fitted.
+convert -size 20x14 xc:red -size 20x12 xc:lime -size 20x14 xc:blue -append "$work/portrait.png"
+# Letterboxed: scaled to 10x20 (each band half as tall) in the middle of black.
+convert -size 40x20 xc:black \
+    \( -size 10x7 xc:red -size 10x6 xc:lime -size 10x7 xc:blue -append \) -geometry +15+0 -composite "$work/boxed.png"
+# Cropped: the middle 20x10 of the picture, all green, scaled up.
+convert -size 40x20 xc:lime "$work/cropped.png"
+# Stretched: each band as tall as a third of the frame, give or take a row.
+convert -size 40x7 xc:red -size 40x6 xc:lime -size 40x7 xc:blue -append "$work/stretched.png"
+while IFS='|' read -r fit expected verb; do
+    case_name="--fit $fit"
+    preview render mixfade --in "$work/portrait.png" --out "$OUT" --size 40x20 --frames 2 --fit "$fit" --output "$work/fit_$fit"
+    expect_status 0
+    same_pixels "$work/fit_$fit/frame_000.png" "$expected"
+    grep -qF "$verb the In picture to the frame size" "$work/err.txt" || fail "no word of the fit: $(cat "$work/err.txt")"
+done <<EOF2
+letterbox|$work/boxed.png|letterboxing
+pad|$work/boxed.png|letterboxing
+crop|$work/cropped.png|cropping
+scale|$work/stretched.png|scaling
+EOF2
+failing_renders "--fit" mixfade --in "$work/portrait.png" --out "$OUT" --size 40x20 <<EOF2
+refuse|$work/portrait.png is 20x40, the frames 40x20: give pictures of one size|--fit refuse
+an unknown fit|--fit takes scale, letterbox (or pad), crop or refuse, not "fill"|--fit fill
+EOF2
+
+#  sizes it can hold, and those it cannot ------------------------------------------------
+
+# Every size the command line takes renders; the others are refused before
+# anything is written.
+convert -size 6000x6000 xc:gray "$work/huge.png"
+failing_renders "sizes beyond what it holds" mixfade --frames 2 <<EOF2
+a square of 8192|--size 8192x8192, more pixels than the preview renders: at most 33554432|--in $IN --out $OUT --size 8192x8192
+the longest sides|--size 16384x16384, more pixels|--in $IN --out $OUT --size 16384x16384
+one side too long|--size takes WIDTHxHEIGHT, both from 1 to 16384|--in $IN --out $OUT --size 16385x2
+an In picture of that size|$work/huge.png is 6000x6000, more pixels than the preview renders|--in $work/huge.png --out $OUT
+an Out picture of that size|$work/huge.png is 6000x6000, more pixels|--in $IN --out $work/huge.png --size 64x36
+EOF2
+
+case_name="the largest frames it takes"
+preview render mixfade --in "$IN" --out "$OUT" --frames 1 --size 8192x4096 --output "$work/largest"
+expect_status 0
+[ "$(size_of "$work/largest/frame_000.png")" = "8192 4096" ] || fail "the frame is \"$(size_of "$work/largest/frame_000.png")\""
+
+# A long render's sheet holds a bounded number of its frames and says so.
+case_name="the contact sheet of a long render"
+preview render mixfade --in "$IN" --out "$OUT" --frames 150 --size 8x6 --output "$work/long"
+expect_status 0
+[ "$(frames_in "$work/long")" -eq 150 ] || fail "$(frames_in "$work/long") frames, not 150"
+[ "$(size_of "$work/long/contact_sheet.png")" = "$(sheet_size 8 6 100)" ] ||
+    fail "the sheet is \"$(size_of "$work/long/contact_sheet.png")\", not the size of 100 tiles"
+grep -qF "the contact sheet shows 100 of the 150 frames" "$work/out.txt" || fail "no word of the sheet: $(cat "$work/out.txt")"
+
 #  pictures it cannot render --------------------------------------------------------
 
 # A PGM and a BMP without a single pixel.
