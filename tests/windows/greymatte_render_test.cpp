@@ -191,6 +191,23 @@ TEST_F(GreymatteRenderTest, FilesThatCannotBeReadLeaveTheInImage) {
     DeleteFileA(text.c_str());
 }
 
+// Hostile control images (the fuzz targets' regression corpus) that the media
+// library refuses: the frame keeps its In image and the file is closed.
+TEST_F(GreymatteRenderTest, HostileControlImagesLeaveTheInImage) {
+    for (const char* name : {"bmp_width_0.bmp", "jpeg_fill_byte_before_huffman_table_of_4080_symbols.jpg",
+                             "pgm_16_bits_behind_comment_ending_in_carriage_return.pgm",
+                             "ppm_header_number_too_long.ppm", "pgm_no_rows_or_columns.pgm"}) {
+        const std::string path = std::string(TEST_SOURCE_DIR) + "/fuzz/regression/image_files/" + name;
+        before = CountOpens();
+        Frames frames(4, 4);
+        TransitionRecord record = RecordFor(frames, 4, 4, Settings(1, 0, path));
+        EXPECT_EQ(fixture.Call(TR_RENDER, record), 0) << name;
+        EXPECT_EQ(record.call.flags, TRF_RENDERED) << name;
+        EXPECT_TRUE(frames.in == frames.original) << name;
+        ExpectOpensBalanced(1);
+    }
+}
+
 TEST_F(GreymatteRenderTest, DamagedSettingsNameNoFile) {
     HGLOBAL unterminated = Settings(1, 0, "");
     auto* settings = static_cast<MatteSettings*>(GlobalLock(unterminated));
