@@ -46,5 +46,26 @@ for picture in "$SRC"/fuzz/regression/image_files/* "$work"/damaged/half_*; do
     refused_or_rendered "$picture" "$work/out"
 done
 
+# A top-down BMP (negative height, first row on top) is the picture it holds,
+# at its own size: the Out picture as a top-down BMP ends the transition.
+case_name="top-down BMP"
+convert "$OUT" -type truecolor BMP3:"$work/bottom_up.bmp"
+python3 - "$work/bottom_up.bmp" "$work/top_down.bmp" <<'PYTHON'
+import struct, sys
+data = bytearray(open(sys.argv[1], "rb").read())
+offset, = struct.unpack_from("<I", data, 10)
+width, height = struct.unpack_from("<ii", data, 18)
+row = (width * 3 + 3) // 4 * 4
+rows = [data[offset + y * row:offset + (y + 1) * row] for y in range(height)]
+struct.pack_into("<i", data, 22, -height)
+data[offset:offset + row * height] = b"".join(reversed(rows))
+open(sys.argv[2], "wb").write(data)
+PYTHON
+rm -rf "$work/out"
+preview render mixfade --in "$IN" --out "$work/top_down.bmp" --frames 2 --output "$work/out"
+expect_status 0
+[ -s "$work/err.txt" ] && fail "a note for a picture of the frames' size: $(cat "$work/err.txt")"
+same_pixels "$work/out/frame_001.png" "$OUT"
+
 echo "preview hostile picture tests: $failures failures"
 [ "$failures" -eq 0 ]
