@@ -7,7 +7,7 @@ namespace {
 // the transition, where the random frames give a spread of weights.
 void LumaFade(benchmark::State& state, FrameSize size, Residency residency) {
     RunAgainstBound(state, size, residency, [size](Pixel32* in, const Pixel32* out) {
-        LumaFadeRows(in, out, size.rows, size.columns, 0.3f, 1, 0, nullptr, nullptr);
+        LumaFadeRows(in, out, size.rows, size.columns, 0.3f, 1, 0, RowCallbacks{});
     });
 }
 KERNEL_BENCHMARK(LumaFade);
@@ -16,7 +16,7 @@ KERNEL_BENCHMARK(LumaFade);
 // reference, and SSE2 as processors without AVX2 run it.
 void LumaFadeWith(benchmark::State& state, FrameSize size, Residency residency, SimdLevel kernel) {
     RunAgainstBound(state, size, residency, [size, kernel](Pixel32* in, const Pixel32* out) {
-        LumaFadeRowsWith(kernel, in, out, size.rows, size.columns, 0.3f, 1, 0, nullptr, nullptr);
+        LumaFadeRowsWith(kernel, in, out, size.rows, size.columns, 0.3f, 1, 0, RowCallbacks{});
     });
 }
 void LumaFadeReference(benchmark::State& state, FrameSize size, Residency residency) {

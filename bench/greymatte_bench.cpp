@@ -28,7 +28,7 @@ void MatteOver(benchmark::State& state, FrameSize size, Residency residency, Fra
 template <decltype(&FeatheredMatteRows) Renderer>
 void Matte(benchmark::State& state, FrameSize size, Residency residency, FrameSize control, float t = 0.3f) {
     MatteOver(state, size, residency, control, [&](Pixel32* in, const Pixel32* out, const ControlImageView& view) {
-        Renderer(in, out, size.rows, size.columns, 0, t, view, nullptr, nullptr);
+        Renderer(in, out, size.rows, size.columns, 0, t, view, RowCallbacks{});
     });
 }
 
@@ -59,7 +59,7 @@ void FeatheredMatteWith(benchmark::State& state, FrameSize size, Residency resid
     float weights[256];
     FeatheredWeights(0, t, weights);
     MatteOver(state, size, residency, size, [&](Pixel32* in, const Pixel32* out, const ControlImageView& view) {
-        MatteRowsWith(level, in, out, size.rows, size.columns, view, weights, nullptr, nullptr);
+        MatteRowsWith(level, in, out, size.rows, size.columns, view, weights, RowCallbacks{});
     });
 }
 void FeatheredMatteReferenceRows(benchmark::State& state, FrameSize size, Residency residency) {

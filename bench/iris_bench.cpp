@@ -20,7 +20,7 @@ IrisParams WideIris(float blend, float eccentricity, float angle) {
 void IrisSpanPath(benchmark::State& state, FrameSize size, Residency residency) {
     const IrisParams p = WideIris(0, 20, 0);
     RunAgainstBound(state, size, residency, [size, p](Pixel32* in, const Pixel32* out) {
-        RenderIris(p, p, in, out, size.rows, size.columns, nullptr, nullptr);
+        RenderIris(p, p, in, out, size.rows, size.columns, RowCallbacks{});
     });
 }
 KERNEL_BENCHMARK(IrisSpanPath);
@@ -29,7 +29,7 @@ void IrisPixelPath(benchmark::State& state, FrameSize size, Residency residency)
     const IrisParams even = WideIris(15, 20, 30);
     const IrisParams odd = WideIris(15, 20, 31);
     RunAgainstBound(state, size, residency, [size, even, odd](Pixel32* in, const Pixel32* out) {
-        RenderIris(even, odd, in, out, size.rows, size.columns, nullptr, nullptr);
+        RenderIris(even, odd, in, out, size.rows, size.columns, RowCallbacks{});
     });
 }
 KERNEL_BENCHMARK(IrisPixelPath);
@@ -40,7 +40,7 @@ void IrisPixelPathWith(benchmark::State& state, FrameSize size, Residency reside
     const IrisParams even = WideIris(15, 20, 30);
     const IrisParams odd = WideIris(15, 20, 31);
     RunAgainstBound(state, size, residency, [size, even, odd, kernel](Pixel32* in, const Pixel32* out) {
-        RenderIrisWith(kernel, even, odd, in, out, size.rows, size.columns, nullptr, nullptr);
+        RenderIrisWith(kernel, even, odd, in, out, size.rows, size.columns, RowCallbacks{});
     });
 }
 void IrisPixelPathReference(benchmark::State& state, FrameSize size, Residency residency) {
@@ -56,7 +56,7 @@ KERNEL_BENCHMARK(IrisPixelPathSse2);
 void IrisPixelPathHardEdge(benchmark::State& state, FrameSize size, Residency residency) {
     const IrisParams p = WideIris(0, 20, 30);
     RunAgainstBound(state, size, residency, [size, p](Pixel32* in, const Pixel32* out) {
-        RenderIris(p, p, in, out, size.rows, size.columns, nullptr, nullptr);
+        RenderIris(p, p, in, out, size.rows, size.columns, RowCallbacks{});
     });
 }
 KERNEL_BENCHMARK(IrisPixelPathHardEdge);

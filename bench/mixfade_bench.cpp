@@ -5,7 +5,7 @@ namespace {
 
 void CrossFade(benchmark::State& state, FrameSize size, Residency residency) {
     RunAgainstBound(state, size, residency, [size](Pixel32* in, const Pixel32* out) {
-        CrossFadeRender(in, out, size.rows, size.columns, 0.3f, 0.35f, nullptr, nullptr);
+        CrossFadeRender(in, out, size.rows, size.columns, 0.3f, 0.35f, RowCallbacks{});
     });
 }
 KERNEL_BENCHMARK(CrossFade);

@@ -10,7 +10,7 @@ constexpr std::int32_t kOddThreshold = 140;
 
 void Dissolve32(benchmark::State& state, FrameSize size, Residency residency) {
     RunAgainstBound(state, size, residency, [size](Pixel32* in, const Pixel32* out) {
-        DissolveRows32(in, out, size.rows, size.columns, kEvenThreshold, kOddThreshold, nullptr, nullptr);
+        DissolveRows32(in, out, size.rows, size.columns, kEvenThreshold, kOddThreshold, RowCallbacks{});
     });
 }
 KERNEL_BENCHMARK(Dissolve32);
@@ -19,7 +19,7 @@ KERNEL_BENCHMARK(Dissolve32);
 // words, the same bytes as the bound pass.
 void DissolveYU10(benchmark::State& state, FrameSize size, Residency residency) {
     RunAgainstBound(state, size, residency, [size](Pixel32* in, const Pixel32* out) {
-        DissolveRowsYU10(in, out, size.rows, 2 * size.columns, kEvenThreshold, kOddThreshold, nullptr, nullptr);
+        DissolveRowsYU10(in, out, size.rows, 2 * size.columns, kEvenThreshold, kOddThreshold, RowCallbacks{});
     });
 }
 KERNEL_BENCHMARK(DissolveYU10);

@@ -49,6 +49,16 @@ RenderCallbacks FindRenderCallbacks(const HostLibrary& host) {
     return callbacks;
 }
 
+RowCallbacks RowCallbacksOf(const RenderCallbacks& host) {
+    RowCallbacks callbacks;
+    if (host.progress != nullptr)
+        callbacks.progress = [progress = host.progress](std::int32_t current, std::int32_t total) {
+            progress(current, total);
+        };
+    if (host.testAbort != nullptr) callbacks.stop = [testAbort = host.testAbort] { return testAbort() != 0; };
+    return callbacks;
+}
+
 void SetupThroughHostEditor(TransitionCallView& record, const EditorTables& tables, const char* editorTitle) {
     const HostLibrary host = BindHostLibrary(record.hostDir);
     const auto editor = reinterpret_cast<SetParamsDialogFn>(FindHostCallback(host, kSetParamsDialogName));

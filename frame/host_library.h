@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "host_callbacks.h"
+#include "row_loop.h"
 #include "transition_record.h"
 
 struct HostLibrary {
@@ -27,6 +28,10 @@ void* FindHostCallback(const HostLibrary& host, const char* name);
 // "ProgressIndicate" and "TestAbort", as a render needs them.
 RenderCallbacks FindRenderCallbacks(const HostLibrary& host);
 
+// The host's callbacks as the renderers take them: a nonzero answer of
+// "TestAbort" asks to stop, and an absent callback stays empty.
+RowCallbacks RowCallbacksOf(const RenderCallbacks& host);
+
 // The tables a plug-in hands the host's key-frame editor: six slots each, of
 // which the first paramCount are used.
 struct EditorTables {
@@ -47,3 +52,18 @@ void SetupThroughHostEditor(TransitionCallView& record, const EditorTables& tabl
 
 // Drops this call's reference to the library.
 void ReleaseHostLibrary(HostLibrary& host);
+
+// Whether a render branch gives its reference to the callback library back
+// (only the iris does) or leaves it loaded.
+enum class AfterRender { KeepLibrary, ReleaseLibrary };
+
+// What every render branch does once its own checks have passed: binds the
+// host's callback library, runs render with the row callbacks, and sets
+// TRF_RENDERED when render answers that the renderer ran (also when a stop
+// ended it early).
+template <class Render>
+void RenderWithHostCallbacks(TransitionCallView& record, AfterRender after, Render&& render) {
+    HostLibrary host = BindHostLibrary(record.hostDir);
+    if (render(RowCallbacksOf(FindRenderCallbacks(host)))) record.flags |= TRF_RENDERED;
+    if (after == AfterRender::ReleaseLibrary) ReleaseHostLibrary(host);
+}

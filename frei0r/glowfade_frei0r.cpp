@@ -13,7 +13,7 @@ void Render(const Frei0rValues& values, float time, Pixel32* frame, const Pixel3
     // Brightness is the largest of red, green and blue, so the byte order needs no change.
     const std::int32_t lumaSource = values.number[1] >= 0.5 ? 1 : 0;
     const std::int32_t fadeDirection = values.number[2] >= 0.5 ? 1 : 0;
-    LumaFadeRows(frame, second, height, width, time, fadeDirection, lumaSource, nullptr, nullptr);
+    LumaFadeRows(frame, second, height, width, time, fadeDirection, lumaSource, RowCallbacks{});
 }
 
 }  // namespace

@@ -102,9 +102,9 @@ void Render(const Frei0rValues& values, float time, Pixel32* frame, const Pixel3
     // changes white first when it is set, the hard-edge one black first. Here
     // "White to black" means white first with either edge.
     if (values.number[3] >= 0.5)
-        FeatheredMatteRows(frame, second, height, width, whiteFirst ? 1 : 0, time, control.view, nullptr, nullptr);
+        FeatheredMatteRows(frame, second, height, width, whiteFirst ? 1 : 0, time, control.view, RowCallbacks{});
     else
-        HardMatteRows(frame, second, height, width, whiteFirst ? 0 : 1, time, control.view, nullptr, nullptr);
+        HardMatteRows(frame, second, height, width, whiteFirst ? 0 : 1, time, control.view, RowCallbacks{});
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ void Render(const Frei0rValues& values, float time, Pixel32* frame, const Pixel3
     IrisParams even, odd;
     EvaluateIrisBlock(block.data(), block.size(), 0, FieldTimes{time, time}, even, odd);
     // The iris blends every channel alike, so the byte order needs no change.
-    RenderIris(even, odd, frame, second, height, width, nullptr, nullptr);
+    RenderIris(even, odd, frame, second, height, width, RowCallbacks{});
 }
 
 Frei0rParameter Number(const char* name, const char* explanation, int k, std::int32_t editorDefault) {

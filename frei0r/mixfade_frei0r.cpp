@@ -10,7 +10,7 @@ namespace {
 void Render(const Frei0rValues& /*values*/, float time, Pixel32* frame, const Pixel32* second, std::int32_t width,
             std::int32_t height) {
     // Every channel is blended alike, so the byte order needs no change.
-    CrossFadeRender(frame, second, height, width, time, time, nullptr, nullptr);
+    CrossFadeRender(frame, second, height, width, time, time, RowCallbacks{});
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ void Render(const Frei0rValues& values, float time, Pixel32* frame, const Pixel3
     secondInWindowsOrder.assign(second, second + pixels);
     SwapRedBlue(secondInWindowsOrder.data(), pixels);
     SwapRedBlue(frame, pixels);
-    DissolveRows32(frame, secondInWindowsOrder.data(), height, width, threshold, threshold, nullptr, nullptr);
+    DissolveRows32(frame, secondInWindowsOrder.data(), height, width, threshold, threshold, RowCallbacks{});
     SwapRedBlue(frame, pixels);
 }
 

@@ -36,11 +36,11 @@ void CheckIris(const std::vector<std::uint8_t>& block, std::uint32_t flags, cons
     const std::size_t pixels = static_cast<std::size_t>(rows) * columns;
     const std::vector<std::uint32_t> in = FuzzFrame(pixels, 1), out = FuzzFrame(pixels, 2);
     std::vector<std::uint32_t> reference = in;
-    RenderIrisWith(SimdLevel::Scalar, even, odd, reference.data(), out.data(), rows, columns, nullptr, nullptr);
+    RenderIrisWith(SimdLevel::Scalar, even, odd, reference.data(), out.data(), rows, columns, RowCallbacks{});
     for (std::size_t i = 0; i < pixels; ++i) FUZZ_CHECK(IsInOutOrBlend(reference[i], in[i], out[i]));
     for (const SimdLevel level : kSimdLevels) {
         std::vector<std::uint32_t> drawn = in;
-        RenderIrisWith(level, even, odd, drawn.data(), out.data(), rows, columns, nullptr, nullptr);
+        RenderIrisWith(level, even, odd, drawn.data(), out.data(), rows, columns, RowCallbacks{});
         FUZZ_CHECK(drawn == reference);
     }
 }

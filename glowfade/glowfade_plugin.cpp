@@ -36,14 +36,13 @@ std::int32_t RenderLumaFade(TransitionCallView& record) {
     const LumaFadeSettings settings = ReadLumaFadeSettings(block.data(), block.size());
     if (record.inImage == nullptr || record.outImage == nullptr) return 0;
 
-    // The library stays loaded: only the iris gives its reference back.
-    const HostLibrary host = BindHostLibrary(record.hostDir);
-    const RenderCallbacks callbacks = FindRenderCallbacks(host);
-    // The whole frame at one time: interlace bits and sourceCount play no part.
-    const float t = FrameTime(record.position, record.duration, 0.0);
-    LumaFadeRows(record.inImage, record.outImage, record.rows, record.columns, t, settings.fadeDirection,
-                 settings.lumaSource, callbacks.testAbort, callbacks.progress);
-    record.flags |= TRF_RENDERED;
+    RenderWithHostCallbacks(record, AfterRender::KeepLibrary, [&](const RowCallbacks& callbacks) {
+        // The whole frame at one time: interlace bits and sourceCount play no part.
+        const float t = FrameTime(record.position, record.duration, 0.0);
+        LumaFadeRows(record.inImage, record.outImage, record.rows, record.columns, t, settings.fadeDirection,
+                     settings.lumaSource, callbacks);
+        return true;
+    });
     return 0;
 }
 

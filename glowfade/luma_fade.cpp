@@ -53,24 +53,22 @@ void LumaFadeRow(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int
 }
 
 std::int32_t LumaFadeRows(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
-                          float t, std::int32_t fadeDirection, std::int32_t lumaSource, TestAbortFn testAbort,
-                          ProgressIndicateFn progress) {
+                          float t, std::int32_t fadeDirection, std::int32_t lumaSource, const RowCallbacks& callbacks) {
     return LumaFadeRowsWith(FastestSimdLevel(), inImage, outImage, rows, columns, t, fadeDirection, lumaSource,
-                            testAbort, progress);
+                            callbacks);
 }
 
 std::int32_t LumaFadeRowsWith(SimdLevel level, Pixel32* inImage, const Pixel32* outImage, std::int32_t rows,
                               std::int32_t columns, float t, std::int32_t fadeDirection, std::int32_t lumaSource,
-                              TestAbortFn testAbort, ProgressIndicateFn progress) {
+                              const RowCallbacks& callbacks) {
     const LumaFadeRowFn blendRow = LumaFadeRowAt(level);
     const std::int32_t fadeOffset = LumaFadeOffset(t);
-    for (std::int32_t row = 0; row < rows; ++row) {
-        if (progress) progress(row, rows);
-        // A stop leaves this row and all later rows with their In values.
-        if (testAbort && testAbort() != 0) return 0;
-        if (columns <= 0) continue;
-        const std::size_t offset = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns);
-        blendRow(inImage + offset, outImage + offset, columns, fadeOffset, fadeDirection, lumaSource);
-    }
-    return rows;
+    // A stop leaves this row and all later rows with their In values.
+    const bool finished =
+        ForEachRow(rows, RowNumbering::FromZero, StopLeaves::RowInHand, callbacks, [&](std::int32_t row) {
+            if (columns <= 0) return;
+            const std::size_t offset = static_cast<std::size_t>(row) * static_cast<std::size_t>(columns);
+            blendRow(inImage + offset, outImage + offset, columns, fadeOffset, fadeDirection, lumaSource);
+        });
+    return finished ? rows : 0;
 }

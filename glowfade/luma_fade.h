@@ -9,8 +9,8 @@
 #include <cstdint>
 
 #include "cpu_features.h"
-#include "host_callbacks.h"
 #include "pixel.h"
+#include "row_loop.h"
 
 // The frame's shift of every weight: t x 510 - 255 in double precision,
 // truncated toward zero, from -255 at t = 0 to 255 at t = 1. Times outside
@@ -41,12 +41,11 @@ void LumaFadeRow(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int
 
 // Renders rows x columns pixels over inImage at the transition time t. Before
 // each row it reports (row index from 0, rows) and asks whether to stop; a stop
-// leaves that row and all later rows as they were. Either callback may be NULL.
+// leaves that row and all later rows as they were. Either callback may be empty.
 // Returns 0 when stopped, otherwise rows. LumaFadeRowsWith draws the rows at
 // the given level.
 std::int32_t LumaFadeRows(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
-                          float t, std::int32_t fadeDirection, std::int32_t lumaSource, TestAbortFn testAbort,
-                          ProgressIndicateFn progress);
+                          float t, std::int32_t fadeDirection, std::int32_t lumaSource, const RowCallbacks& callbacks);
 std::int32_t LumaFadeRowsWith(SimdLevel level, Pixel32* inImage, const Pixel32* outImage, std::int32_t rows,
                               std::int32_t columns, float t, std::int32_t fadeDirection, std::int32_t lumaSource,
-                              TestAbortFn testAbort, ProgressIndicateFn progress);
+                              const RowCallbacks& callbacks);

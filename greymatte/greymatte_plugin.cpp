@@ -59,18 +59,18 @@ std::int32_t RenderMatte(TransitionCallView& record) {
         CopyStoredPath(settings, path, kControlPathBytes);
     }
 
-    const HostLibrary host = BindHostLibrary(record.hostDir);
-    const RenderCallbacks callbacks = FindRenderCallbacks(host);
-    const float t = FrameTime(record.position, record.duration, 0.0);
-
-    LoadedControlImage control;
-    if (path[0] != '\0' && LoadControlImage(path, record.rows, record.columns, control)) {
-        const auto renderer = settings.feathered != 0 ? FeatheredMatteRows : HardMatteRows;
-        renderer(record.inImage, record.outImage, record.rows, record.columns, settings.matteDirection, t,
-                 control.view, callbacks.testAbort, callbacks.progress);
-        ReleaseControlImage(control);
-    }
-    record.flags |= TRF_RENDERED;
+    // A control image that cannot be loaded leaves the In image, rendered.
+    RenderWithHostCallbacks(record, AfterRender::KeepLibrary, [&](const RowCallbacks& callbacks) {
+        const float t = FrameTime(record.position, record.duration, 0.0);
+        LoadedControlImage control;
+        if (path[0] != '\0' && LoadControlImage(path, record.rows, record.columns, control)) {
+            const auto renderer = settings.feathered != 0 ? FeatheredMatteRows : HardMatteRows;
+            renderer(record.inImage, record.outImage, record.rows, record.columns, settings.matteDirection, t,
+                     control.view, callbacks);
+            ReleaseControlImage(control);
+        }
+        return true;
+    });
     return 0;
 }
 

@@ -163,7 +163,7 @@ void HardEdgeWeights(std::int32_t direction, float t, float (&weights)[256]) {
 
 std::int32_t MatteRowsWith(SimdLevel level, Pixel32* inImage, const Pixel32* outImage, std::int32_t rows,
                            std::int32_t columns, const ControlImageView& control, const float (&weights)[256],
-                           TestAbortFn testAbort, ProgressIndicateFn progress) {
+                           const RowCallbacks& callbacks) {
     if (!control.drawable || rows <= 0) return 1;
     if (columns < 0) columns = 0;
     if (!SimdLevelRuns(level)) level = SimdLevel::Scalar;
@@ -185,51 +185,48 @@ std::int32_t MatteRowsWith(SimdLevel level, Pixel32* inImage, const Pixel32* out
     std::vector<std::uint8_t> values(static_cast<std::size_t>(columns) + 1);  // + 1: never empty
 
     std::int32_t valuesRow = -1;  // the control row whose values are held
-    for (std::int32_t y = 0; y < rows; ++y) {
-        if (progress) progress(y, rows);
-        if (testAbort && testAbort()) return 0;
-        const std::size_t offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(columns);
-        // Frame rows that fall on the same control row share its values.
-        if (controlRows[y] != valuesRow) {
-            valuesRow = controlRows[y];
-            const std::uint8_t* controlRow = control.pixels + static_cast<std::size_t>(valuesRow) * controlRowBytes;
-            const std::uint32_t* offsets = columnOffsets.data();
-            std::uint8_t* rowValues = values.data();
-            switch (control.bitsPerPixel) {
-                case 8: ControlValuesOfRow<8>(level, controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
-                case 16: ControlValuesOfRow<16>(level, controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
-                case 24: ControlValuesOfRow<24>(level, controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
-                default: ControlValuesOfRow<32>(level, controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
+    const bool finished =
+        ForEachRow(rows, RowNumbering::FromZero, StopLeaves::RowInHand, callbacks, [&](std::int32_t y) {
+            const std::size_t offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(columns);
+            // Frame rows that fall on the same control row share its values.
+            if (controlRows[y] != valuesRow) {
+                valuesRow = controlRows[y];
+                const std::uint8_t* controlRow = control.pixels + static_cast<std::size_t>(valuesRow) * controlRowBytes;
+                const std::uint32_t* offsets = columnOffsets.data();
+                std::uint8_t* rowValues = values.data();
+                switch (control.bitsPerPixel) {
+                    case 8: ControlValuesOfRow<8>(level, controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
+                    case 16: ControlValuesOfRow<16>(level, controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
+                    case 24: ControlValuesOfRow<24>(level, controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
+                    default: ControlValuesOfRow<32>(level, controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
+                }
             }
-        }
-        MatteNextRow next;
-        if (y + 1 < rows) {
-            next.in = inImage + offset + columns;
-            next.out = outImage + offset + columns;
-            if (controlRows[y + 1] != valuesRow) {
-                next.control = control.pixels + static_cast<std::size_t>(controlRows[y + 1]) * controlRowBytes;
-                next.controlBytes = controlRowBytes;
+            MatteNextRow next;
+            if (y + 1 < rows) {
+                next.in = inImage + offset + columns;
+                next.out = outImage + offset + columns;
+                if (controlRows[y + 1] != valuesRow) {
+                    next.control = control.pixels + static_cast<std::size_t>(controlRows[y + 1]) * controlRowBytes;
+                    next.controlBytes = controlRowBytes;
+                }
             }
-        }
-        blendRow(inImage + offset, outImage + offset, columns, values.data(), table, next);
-    }
-    return 1;
+            blendRow(inImage + offset, outImage + offset, columns, values.data(), table, next);
+        });
+    return finished ? 1 : 0;
 }
 
 std::int32_t FeatheredMatteRows(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
                                 std::int32_t direction, float t, const ControlImageView& control,
-                                TestAbortFn testAbort, ProgressIndicateFn progress) {
+                                const RowCallbacks& callbacks) {
     float weights[256];
     FeatheredWeights(direction, t, weights);
-    return MatteRowsWith(FastestSimdLevel(), inImage, outImage, rows, columns, control, weights, testAbort,
-                         progress);
+    return MatteRowsWith(FastestSimdLevel(), inImage, outImage, rows, columns, control, weights, callbacks);
 }
 
 std::int32_t HardMatteRows(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
-                           std::int32_t direction, float t, const ControlImageView& control, TestAbortFn testAbort,
-                           ProgressIndicateFn progress) {
+                           std::int32_t direction, float t, const ControlImageView& control,
+                           const RowCallbacks& callbacks) {
     float weights[256];
     HardEdgeWeights(direction, t, weights);
-    return MatteRowsWith(FastestSimdLevel(), inImage, outImage, rows, columns, control, weights, testAbort,
-                         progress);
+    return MatteRowsWith(FastestSimdLevel(), inImage, outImage, rows, columns, control, weights, callbacks);
 }

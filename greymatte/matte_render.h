@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "control_image.h"
-#include "host_callbacks.h"
 #include "matte_blend_rows.h"
 #include "pixel.h"
+#include "row_loop.h"
 
 // The float nearest to 1/255, slightly above it (bit pattern 0x3B808081).
 constexpr float kBlendScale = 0.003921568859368562698f;
@@ -34,13 +34,13 @@ std::vector<std::int32_t> ControlRows(std::int32_t controlHeight, std::int32_t r
 // is matteDirection widened with its sign. Before row i they report (i, rows)
 // and ask whether to stop; a stop leaves row i and the rest as they were and
 // returns 0. A control image of a depth other than 8, 16, 24 or 32 bits draws
-// nothing and calls nothing. Either callback may be NULL. Returns 1 otherwise.
+// nothing and calls nothing. Either callback may be empty. Returns 1 otherwise.
 std::int32_t FeatheredMatteRows(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
                                 std::int32_t direction, float t, const ControlImageView& control,
-                                TestAbortFn testAbort, ProgressIndicateFn progress);
+                                const RowCallbacks& callbacks);
 std::int32_t HardMatteRows(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
-                           std::int32_t direction, float t, const ControlImageView& control, TestAbortFn testAbort,
-                           ProgressIndicateFn progress);
+                           std::int32_t direction, float t, const ControlImageView& control,
+                           const RowCallbacks& callbacks);
 
 // The Out share of each control value 0-255 for the frame, as each renderer forms it.
 void FeatheredWeights(std::int32_t direction, float t, float (&weights)[256]);
@@ -51,4 +51,4 @@ void HardEdgeWeights(std::int32_t direction, float t, float (&weights)[256]);
 // reference where it does not run here); the renderers above take the fastest.
 std::int32_t MatteRowsWith(SimdLevel level, Pixel32* inImage, const Pixel32* outImage, std::int32_t rows,
                            std::int32_t columns, const ControlImageView& control, const float (&weights)[256],
-                           TestAbortFn testAbort, ProgressIndicateFn progress);
+                           const RowCallbacks& callbacks);

@@ -30,16 +30,13 @@ void EvaluateIrisParams(const TransitionCallView& record, IrisParams& even, Iris
 std::int32_t RenderIrisFrame(TransitionCallView& record) {
     if (record.inImage == nullptr || record.outImage == nullptr) return 0;
 
-    HostLibrary host = BindHostLibrary(record.hostDir);
-    const RenderCallbacks callbacks = FindRenderCallbacks(host);
-    IrisParams even, odd;
-    EvaluateIrisParams(record, even, odd);
-
-    // An abort is not told apart from a finished frame: what is drawn stays.
-    RenderIris(even, odd, record.inImage, record.outImage, record.rows, record.columns, callbacks.testAbort,
-               callbacks.progress);
-    record.flags |= TRF_RENDERED;
-    ReleaseHostLibrary(host);
+    RenderWithHostCallbacks(record, AfterRender::ReleaseLibrary, [&](const RowCallbacks& callbacks) {
+        IrisParams even, odd;
+        EvaluateIrisParams(record, even, odd);
+        // An abort is not told apart from a finished frame: what is drawn stays.
+        RenderIris(even, odd, record.inImage, record.outImage, record.rows, record.columns, callbacks);
+        return true;
+    });
     return 0;
 }
 

@@ -20,26 +20,26 @@ inline std::size_t PixelIndex(std::int64_t row, std::int64_t column, std::int32_
 // Progress of the pixel path: current and total over the rows of both fields'
 // bands, in wrapping 32-bit arithmetic as the host receives them.
 struct Progress {
-    ProgressIndicateFn indicate;
+    const RowCallbacks& callbacks;
     std::uint32_t evenRowMin, oddRowMin, total;
 
-    void Report(int field, std::int64_t row) const {
+    // Reports row `row` of the field and asks whether to stop: true when asked to.
+    bool ReportAndAskToStop(int field, std::int64_t row) const {
         const std::uint32_t current =
             static_cast<std::uint32_t>(field + 1) * static_cast<std::uint32_t>(row) - evenRowMin - oddRowMin;
-        indicate(static_cast<std::int32_t>(current), static_cast<std::int32_t>(total));
+        return ::ReportAndAskToStop(callbacks, static_cast<std::int32_t>(current), static_cast<std::int32_t>(total));
     }
 };
 
 // One field on the pixel path, each row drawn by drawRow; false when the host
 // asked to stop.
 bool DrawFieldPixels(const IrisFieldGeometry& g, int field, IrisPixelRowFn drawRow, Pixel32* inImage,
-                     const Pixel32* outImage, std::int32_t columns, TestAbortFn testAbort, const Progress& progress) {
+                     const Pixel32* outImage, std::int32_t columns, const Progress& progress) {
     IrisPixelField f = MakeIrisPixelField(g);
     const std::vector<double> colTerms = IrisColumnTerms(f);
     f.colTerms = colTerms.data();
     for (std::int64_t y = g.rowMin; y <= g.rowMax; y += 2) {
-        if (progress.indicate != nullptr) progress.Report(field, y);
-        if (testAbort != nullptr && testAbort() != 0) return false;
+        if (progress.ReportAndAskToStop(field, y)) return false;
         IrisRow row = MakeIrisRow(f, y);
         if (y + 2 <= g.rowMax) {
             row.nextDst = inImage + PixelIndex(y + 2, 0, columns);
@@ -115,7 +115,7 @@ bool IrisUsesSpanPath(const IrisFieldGeometry& even, const IrisFieldGeometry& od
 
 std::int32_t RenderIrisWith(SimdLevel level, const IrisParams& evenParams, const IrisParams& oddParams,
                             Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
-                            TestAbortFn testAbort, ProgressIndicateFn progressIndicate) {
+                            const RowCallbacks& callbacks) {
     IrisFieldGeometry even, odd;
     if (!ComputeIrisGeometry(evenParams, oddParams, rows, columns, even, odd)) return 1;
 
@@ -131,16 +131,16 @@ std::int32_t RenderIrisWith(SimdLevel level, const IrisParams& evenParams, const
 
     const IrisPixelRowFn drawRow = IrisPixelRowAt(level);
     const Progress progress{
-        progressIndicate, static_cast<std::uint32_t>(even.rowMin), static_cast<std::uint32_t>(odd.rowMin),
+        callbacks, static_cast<std::uint32_t>(even.rowMin), static_cast<std::uint32_t>(odd.rowMin),
         static_cast<std::uint32_t>(even.rowMax - even.rowMin) + static_cast<std::uint32_t>(odd.rowMax - odd.rowMin)};
-    if (!DrawFieldPixels(even, 0, drawRow, inImage, outImage, columns, testAbort, progress)) return 0;
-    if (!DrawFieldPixels(odd, 1, drawRow, inImage, outImage, columns, testAbort, progress)) return 0;
+    if (!DrawFieldPixels(even, 0, drawRow, inImage, outImage, columns, progress)) return 0;
+    if (!DrawFieldPixels(odd, 1, drawRow, inImage, outImage, columns, progress)) return 0;
     return 1;
 }
 
 std::int32_t RenderIris(const IrisParams& evenParams, const IrisParams& oddParams, Pixel32* inImage,
-                        const Pixel32* outImage, std::int32_t rows, std::int32_t columns, TestAbortFn testAbort,
-                        ProgressIndicateFn progressIndicate) {
+                        const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
+                        const RowCallbacks& callbacks) {
     return RenderIrisWith(FastestSimdLevel(), evenParams, oddParams, inImage, outImage, rows, columns,
-                          testAbort, progressIndicate);
+                          callbacks);
 }

@@ -41,20 +41,16 @@ void CrossFadeRow(Pixel32* in, const Pixel32* out, std::int32_t columns, std::in
 
 std::int32_t CrossFadeRender(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows,
                              std::int32_t columns, float evenRowTime, float oddRowTime,
-                             TestAbortFn testAbort, ProgressIndicateFn progress) {
+                             const RowCallbacks& callbacks) {
     const std::int32_t oddRowWeight = CrossFadeWeight(oddRowTime);
     const std::int32_t evenRowWeight = CrossFadeWeight(evenRowTime);
     const CrossFadeRowFn blendRow = CrossFadeRowAt(FastestSimdLevel());
-    std::int32_t abortResult = 0;
-    for (std::int32_t r = 0; r < rows && abortResult == 0;) {
-        ++r;  // the number, counted from 1, of the row about to be blended
-        if (progress) progress(r, rows);
-        if (testAbort) abortResult = testAbort();
-        // The row during which the host asked to stop is still blended.
-        if (columns <= 0) continue;
-        const std::int32_t weight = (r & 1) ? evenRowWeight : oddRowWeight;
-        const std::size_t offset = static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(columns);
+    // The row during which the host asked to stop is still blended.
+    ForEachRow(rows, RowNumbering::FromOne, StopLeaves::LaterRows, callbacks, [&](std::int32_t r) {
+        if (columns <= 0) return;
+        const std::int32_t weight = (r & 1) ? oddRowWeight : evenRowWeight;
+        const std::size_t offset = static_cast<std::size_t>(r) * static_cast<std::size_t>(columns);
         blendRow(inImage + offset, outImage + offset, columns, weight);
-    }
+    });
     return 1;
 }

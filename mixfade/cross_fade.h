@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "cpu_features.h"
-#include "host_callbacks.h"
 #include "pixel.h"
+#include "row_loop.h"
 
 // The Out image's share in 256ths for a transition time: time x 256 truncated
 // toward zero. Times before the start give 0 (the In image), times past the
@@ -25,7 +25,7 @@ void CrossFadeRow(Pixel32* in, const Pixel32* out, std::int32_t columns, std::in
 // Blends rows x columns pixels over inImage, even rows at evenRowTime and odd
 // rows at oddRowTime. Before each row it reports (row number from 1, rows) and
 // asks whether to stop; the row during which a stop was asked is still blended.
-// Either callback may be NULL. Returns 1.
+// Either callback may be empty. Returns 1.
 std::int32_t CrossFadeRender(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows,
                              std::int32_t columns, float evenRowTime, float oddRowTime,
-                             TestAbortFn testAbort, ProgressIndicateFn progress);
+                             const RowCallbacks& callbacks);

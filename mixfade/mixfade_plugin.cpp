@@ -12,14 +12,12 @@ std::int32_t RenderCrossFade(TransitionCallView& record) {
     if (record.sourceCount < 2) return 0;
     if (record.inImage == nullptr || record.outImage == nullptr) return 0;
 
-    // The library stays loaded: only the iris gives its reference back.
-    const HostLibrary host = BindHostLibrary(record.hostDir);
-    const RenderCallbacks callbacks = FindRenderCallbacks(host);
-    const FieldTimes times = CrossFieldTimes(record.position, record.duration, record.flags);
-
-    CrossFadeRender(record.inImage, record.outImage, record.rows, record.columns, times.evenRowTime,
-                    times.oddRowTime, callbacks.testAbort, callbacks.progress);
-    record.flags |= TRF_RENDERED;
+    RenderWithHostCallbacks(record, AfterRender::KeepLibrary, [&](const RowCallbacks& callbacks) {
+        const FieldTimes times = CrossFieldTimes(record.position, record.duration, record.flags);
+        CrossFadeRender(record.inImage, record.outImage, record.rows, record.columns, times.evenRowTime,
+                        times.oddRowTime, callbacks);
+        return true;
+    });
     return 0;
 }
 

@@ -7,20 +7,15 @@
 
 namespace {
 
-// The row loop both renderers share: progress and the abort test before each
-// row, the row in hand finished even when a stop was asked.
+// The row step both renderers share, each row against its field's threshold;
+// the row in hand is finished even when a stop was asked.
 std::int32_t DissolveRows(DissolveRowFn row, std::uint32_t* inImage, const std::uint32_t* outImage, std::int32_t rows,
                           std::int32_t words, std::int32_t evenRowThreshold, std::int32_t oddRowThreshold,
-                          TestAbortFn testAbort, ProgressIndicateFn progress) {
-    std::int32_t abortResult = 0;
-    for (std::int32_t rowNumber = 0; rowNumber < rows && abortResult == 0;) {
-        ++rowNumber;
-        if (progress) progress(rowNumber, rows);
-        if (testAbort) abortResult = testAbort();
-        const std::int32_t r = rowNumber - 1;
+                          const RowCallbacks& callbacks) {
+    ForEachRow(rows, RowNumbering::FromOne, StopLeaves::LaterRows, callbacks, [&](std::int32_t r) {
         const std::size_t offset = static_cast<std::size_t>(r) * static_cast<std::size_t>(words > 0 ? words : 0);
         row(inImage + offset, outImage + offset, words, (r & 1) ? oddRowThreshold : evenRowThreshold);
-    }
+    });
     return 1;
 }
 
@@ -103,15 +98,15 @@ void DissolveRowYU10(std::uint32_t* in, const std::uint32_t* out, std::int32_t w
 }
 
 std::int32_t DissolveRows32(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
-                            std::int32_t evenRowThreshold, std::int32_t oddRowThreshold, TestAbortFn testAbort,
-                            ProgressIndicateFn progress) {
+                            std::int32_t evenRowThreshold, std::int32_t oddRowThreshold,
+                            const RowCallbacks& callbacks) {
     return DissolveRows(DissolveRow32At(FastestSimdLevel()), inImage, outImage, rows, DissolveWordsPerRow(columns, false),
-                        evenRowThreshold, oddRowThreshold, testAbort, progress);
+                        evenRowThreshold, oddRowThreshold, callbacks);
 }
 
 std::int32_t DissolveRowsYU10(std::uint32_t* inImage, const std::uint32_t* outImage, std::int32_t rows,
                               std::int32_t columns, std::int32_t evenRowThreshold, std::int32_t oddRowThreshold,
-                              TestAbortFn testAbort, ProgressIndicateFn progress) {
+                              const RowCallbacks& callbacks) {
     return DissolveRows(DissolveRowYU10At(FastestSimdLevel()), inImage, outImage, rows, DissolveWordsPerRow(columns, true),
-                        evenRowThreshold, oddRowThreshold, testAbort, progress);
+                        evenRowThreshold, oddRowThreshold, callbacks);
 }

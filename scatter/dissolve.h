@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "cpu_features.h"
-#include "host_callbacks.h"
 #include "pixel.h"
+#include "row_loop.h"
 
 // The compression code of a "YU10" frame format: two pixels in every 32-bit word.
 constexpr std::uint32_t kYU10Compression = 0x30315559;
@@ -38,13 +38,12 @@ std::int32_t DissolveWordsPerRow(std::int32_t columns, bool yu10);
 // with oddRowThreshold; thresholds outside 0..255 are held to the nearer end.
 // Before each row they report (row number from 1, rows) and ask whether to
 // stop; the row during which a stop was asked is still finished. Either
-// callback may be NULL. Both return 1.
+// callback may be empty. Both return 1.
 std::int32_t DissolveRows32(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
-                            std::int32_t evenRowThreshold, std::int32_t oddRowThreshold, TestAbortFn testAbort,
-                            ProgressIndicateFn progress);
+                            std::int32_t evenRowThreshold, std::int32_t oddRowThreshold, const RowCallbacks& callbacks);
 std::int32_t DissolveRowsYU10(std::uint32_t* inImage, const std::uint32_t* outImage, std::int32_t rows,
                               std::int32_t columns, std::int32_t evenRowThreshold, std::int32_t oddRowThreshold,
-                              TestAbortFn testAbort, ProgressIndicateFn progress);
+                              const RowCallbacks& callbacks);
 
 // One row of words against one threshold (held to 0..255), the step of the
 // renderers above. The Scalar forms are the plain reference, and every level

@@ -41,28 +41,27 @@ std::int32_t RenderScatter(TransitionCallView& record) {
     if (record.sourceCount < 2) return 0;
     if (record.inImage == nullptr || record.outImage == nullptr) return 0;
 
-    // The library stays loaded: only the iris gives its reference back.
-    const HostLibrary host = BindHostLibrary(record.hostDir);
-    const RenderCallbacks callbacks = FindRenderCallbacks(host);
-    if (record.settings == nullptr) return 0;
+    // The callback library is bound before the settings are looked at.
+    RenderWithHostCallbacks(record, AfterRender::KeepLibrary, [&](const RowCallbacks& callbacks) {
+        if (record.settings == nullptr) return false;
+        const bool yu10 = IsYU10Format(record.frameFormat);
+        if (!FrameFitsInMemory(record.rows, DissolveWordsPerRow(record.columns, yu10))) return false;
 
-    const bool yu10 = IsYU10Format(record.frameFormat);
-    if (!FrameFitsInMemory(record.rows, DissolveWordsPerRow(record.columns, yu10))) return 0;
+        // The block is held only while the two thresholds are taken from it. One
+        // that cannot be locked reads as a failed evaluation: threshold 0.
+        std::int32_t evenRowThreshold = 0, oddRowThreshold = 0;
+        {
+            const LockedSettings block(record.settings);
+            const FieldTimes times = CrossFieldTimes(record.position, record.duration, record.flags);
+            evenRowThreshold = FieldThreshold(block.data(), block.size(), times.evenRowTime);
+            oddRowThreshold = FieldThreshold(block.data(), block.size(), times.oddRowTime);
+        }
 
-    // The block is held only while the two thresholds are taken from it. One
-    // that cannot be locked reads as a failed evaluation: threshold 0.
-    std::int32_t evenRowThreshold = 0, oddRowThreshold = 0;
-    {
-        const LockedSettings block(record.settings);
-        const FieldTimes times = CrossFieldTimes(record.position, record.duration, record.flags);
-        evenRowThreshold = FieldThreshold(block.data(), block.size(), times.evenRowTime);
-        oddRowThreshold = FieldThreshold(block.data(), block.size(), times.oddRowTime);
-    }
-
-    const auto render = yu10 ? DissolveRowsYU10 : DissolveRows32;
-    render(record.inImage, record.outImage, record.rows, record.columns, evenRowThreshold, oddRowThreshold,
-           callbacks.testAbort, callbacks.progress);
-    record.flags |= TRF_RENDERED;
+        const auto render = yu10 ? DissolveRowsYU10 : DissolveRows32;
+        render(record.inImage, record.outImage, record.rows, record.columns, evenRowThreshold, oddRowThreshold,
+               callbacks);
+        return true;
+    });
     return 0;
 }
 

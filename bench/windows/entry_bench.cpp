@@ -230,7 +230,7 @@ Timing MeasureMatteKernel(const MatteKernelCase& c, FrameSize size, Residency re
     ControlImageView view;
     ViewControlImage(block.data(), block.size(), view);
     return TimeAgainstBound(size, residency, [&](Pixel32* in, const Pixel32* out) {
-        c.renderer(in, out, size.rows, size.columns, 0, c.t, view, nullptr, nullptr);
+        c.renderer(in, out, size.rows, size.columns, 0, c.t, view, RowCallbacks{});
     });
 }
 

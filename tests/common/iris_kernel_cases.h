@@ -82,9 +82,9 @@ inline std::string CompareIrisKernel(SimdLevel kernel, const IrisParams& even, c
     std::vector<Pixel32> expected = in, actual = in;
     const std::vector<Pixel32> out = RandomFrame(in.size(), seed + 1);
     const std::int32_t expectedResult = RenderIrisWith(SimdLevel::Scalar, even, odd, expected.data() + start,
-                                                       out.data() + start, shape.rows, shape.columns, nullptr, nullptr);
+                                                       out.data() + start, shape.rows, shape.columns, RowCallbacks{});
     const std::int32_t actualResult = RenderIrisWith(kernel, even, odd, actual.data() + start, out.data() + start,
-                                                     shape.rows, shape.columns, nullptr, nullptr);
+                                                     shape.rows, shape.columns, RowCallbacks{});
     const std::string where = std::to_string(shape.columns) + " x " + std::to_string(shape.rows) + ", even " +
                               DescribeIris(even) + ", odd " + DescribeIris(odd);
     if (actualResult != expectedResult) return "result " + std::to_string(actualResult) + " for " + where;

@@ -199,7 +199,7 @@ inline std::string CompareMatteFrame(const MatteBlendRowKernel& kernel, const Ma
     const std::vector<Pixel32> out = RandomFrame(in.size(), seed + 2);
     ReferenceMatteFrame(expected.data() + start, out.data() + start, c.rows, c.columns, view, weights.weights);
     MatteRowsWith(kernel.level, actual.data() + start, out.data() + start, c.rows, c.columns, view, weights.weights,
-                  nullptr, nullptr);
+                  RowCallbacks{});
     const std::size_t i = FirstDifferingWord(actual, expected);
     if (i == actual.size()) return {};
     char text[120];

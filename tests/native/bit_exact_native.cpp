@@ -18,8 +18,7 @@ int main() {
         std::vector<Pixel32> in = RandomFrame(pixels, c.seed);
         const std::vector<Pixel32> out = RandomFrame(pixels, c.seed + 100);
         const FieldTimes times = CrossFieldTimes(c.position, c.duration, c.flags);
-        CrossFadeRender(in.data(), out.data(), c.rows, c.columns, times.evenRowTime, times.oddRowTime, nullptr,
-                        nullptr);
+        CrossFadeRender(in.data(), out.data(), c.rows, c.columns, times.evenRowTime, times.oddRowTime, RowCallbacks{});
         PrintDigest("mixfade", c, in);
     }
     const std::vector<std::uint8_t> block = DissolveBitExactBlock();
@@ -32,7 +31,7 @@ int main() {
             const std::int32_t even = FieldThreshold(block.data(), block.size(), times.evenRowTime);
             const std::int32_t odd = FieldThreshold(block.data(), block.size(), times.oddRowTime);
             const auto render = yu10 ? DissolveRowsYU10 : DissolveRows32;
-            render(in.data(), out.data(), c.rows, c.columns, even, odd, nullptr, nullptr);
+            render(in.data(), out.data(), c.rows, c.columns, even, odd, RowCallbacks{});
             PrintDigest(yu10 ? "scatter-yu10" : "scatter", c, in);
         }
     }
@@ -45,7 +44,7 @@ int main() {
         IrisParams even, odd;
         EvaluateIrisBlock(block.data(), block.size(), c.flags, IrisFieldTimes(c.position, c.duration, c.flags), even,
                           odd);
-        RenderIris(even, odd, in.data(), out.data(), c.rows, c.columns, nullptr, nullptr);
+        RenderIris(even, odd, in.data(), out.data(), c.rows, c.columns, RowCallbacks{});
         PrintDigest("iris", c, in);
     }
     for (const LumaFadeBitExactCase& luma : LumaFadeBitExactCases()) {
@@ -54,7 +53,7 @@ int main() {
         std::vector<Pixel32> in = RandomFrame(pixels, c.seed);
         const std::vector<Pixel32> out = RandomFrame(pixels, c.seed + 100);
         LumaFadeRows(in.data(), out.data(), c.rows, c.columns, FrameTime(c.position, c.duration, 0.0),
-                     luma.fadeDirection, luma.lumaSource, nullptr, nullptr);
+                     luma.fadeDirection, luma.lumaSource, RowCallbacks{});
         PrintLumaFadeDigest(luma, in);
     }
     for (const MatteBitExactCase& matte : MatteBitExactCases()) {
@@ -75,7 +74,7 @@ int main() {
         if (!ViewControlImage(block.data(), block.size(), view)) return 1;
         const float t = FrameTime(c.position, c.duration, 0.0);
         const auto render = matte.feathered != 0 ? FeatheredMatteRows : HardMatteRows;
-        render(in.data(), out.data(), c.rows, c.columns, matte.direction, t, view, nullptr, nullptr);
+        render(in.data(), out.data(), c.rows, c.columns, matte.direction, t, view, RowCallbacks{});
         PrintDigest(MatteKernelName(matte), c, in);
     }
     return 0;

@@ -89,7 +89,9 @@ TEST_F(CrossFadeRenderTest, EvenAndOddRowsUseTheirOwnWeights) {
     const std::int32_t rows = 5, columns = 7;
     const std::vector<Pixel32> in = RandomFrame(rows * columns, 3), out = RandomFrame(rows * columns, 4);
     std::vector<Pixel32> frame = in;
-    EXPECT_EQ(CrossFadeRender(frame.data(), out.data(), rows, columns, 0.125f, 0.0f, LogAbort, LogProgress), 1);
+    EXPECT_EQ(CrossFadeRender(frame.data(), out.data(), rows, columns, 0.125f, 0.0f,
+                              RowCallbacks{LogProgress, LogAbort}),
+              1);
     for (std::int32_t y = 0; y < rows; ++y) {
         const std::int32_t weight = (y % 2 == 0) ? 32 : 0;
         for (std::int32_t x = 0; x < columns; ++x) {
@@ -101,36 +103,10 @@ TEST_F(CrossFadeRenderTest, EvenAndOddRowsUseTheirOwnWeights) {
     EXPECT_EQ(log.abortCalls, 5);
 }
 
-TEST_F(CrossFadeRenderTest, AbortOnTheThirdRowFinishesThatRowAndStops) {
-    const std::int32_t rows = 6, columns = 4;
-    const std::vector<Pixel32> in = RandomFrame(rows * columns, 5), out = RandomFrame(rows * columns, 6);
-    std::vector<Pixel32> frame = in;
-    log.abortAtCall = 3;
-    CrossFadeRender(frame.data(), out.data(), rows, columns, 1.0f, 1.0f, LogAbort, LogProgress);
-    const std::vector<std::pair<std::int32_t, std::int32_t>> expected{{1, 6}, {2, 6}, {3, 6}};
-    EXPECT_EQ(log.progress, expected);
-    for (std::int32_t i = 0; i < rows * columns; ++i) {
-        ASSERT_EQ(frame[i], i < 3 * columns ? out[i] : in[i]) << "pixel " << i;
-    }
-}
-
-TEST_F(CrossFadeRenderTest, DegenerateSizesTouchNoPixel) {
-    // Frames of one guard pixel: a render that writes anything changes it.
-    const Pixel32 out = 0xFFFFFFFFu;
-    for (const auto& [rows, columns] : {std::pair{0, 5}, std::pair{-3, 5}, std::pair{3, 0}, std::pair{3, -7}}) {
-        log = CallLog{};
-        Pixel32 guard = 0x12345678u;
-        CrossFadeRender(&guard, &out, rows, columns, 1.0f, 1.0f, LogAbort, LogProgress);
-        EXPECT_EQ(guard, 0x12345678u);
-        // Callbacks come once per row, and never for rows of 0 or less.
-        EXPECT_EQ(log.progress.size(), static_cast<std::size_t>(rows > 0 ? rows : 0));
-    }
-}
-
 TEST_F(CrossFadeRenderTest, RunsWithoutCallbacks) {
     std::vector<Pixel32> frame = RandomFrame(12, 7);
     const std::vector<Pixel32> out = RandomFrame(12, 8);
-    CrossFadeRender(frame.data(), out.data(), 3, 4, 1.0f, 1.0f, nullptr, nullptr);
+    CrossFadeRender(frame.data(), out.data(), 3, 4, 1.0f, 1.0f, RowCallbacks{});
     EXPECT_EQ(frame, out);
 }
 

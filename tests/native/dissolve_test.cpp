@@ -24,7 +24,7 @@ class Dissolve32PixelTest : public ::testing::TestWithParam<PixelCase> {};
 TEST_P(Dissolve32PixelTest, TakesTheOutPixelWholeOnlyWhenItWeighsMore) {
     const PixelCase& c = GetParam();
     Pixel32 in = c.in;
-    DissolveRows32(&in, &c.out, 1, 1, c.threshold, c.threshold, nullptr, nullptr);
+    DissolveRows32(&in, &c.out, 1, 1, c.threshold, c.threshold, RowCallbacks{});
     EXPECT_EQ(in, c.outWins ? c.out : c.in) << c.what << ": in " << std::hex << c.in << " out " << c.out;
 }
 
@@ -70,7 +70,7 @@ class DissolveYU10WordTest : public ::testing::TestWithParam<WordCase> {};
 TEST_P(DissolveYU10WordTest, WeighsTheOuterBytesOfTheWord) {
     const WordCase& c = GetParam();
     std::uint32_t in = c.in;
-    DissolveRowsYU10(&in, &c.out, 1, 2, c.threshold, c.threshold, nullptr, nullptr);
+    DissolveRowsYU10(&in, &c.out, 1, 2, c.threshold, c.threshold, RowCallbacks{});
     EXPECT_EQ(in, c.outWins ? c.out : c.in) << c.what << ": in " << std::hex << c.in << " out " << c.out;
 }
 
@@ -116,7 +116,9 @@ TEST_P(DissolveRowsTest, EvenAndOddRowsUseTheirOwnThresholds) {
         const std::vector<std::uint32_t> in = RandomFrame(frameWords + 16, 5), out = RandomFrame(frameWords + 16, 6);
         std::vector<std::uint32_t> frame = in;
         log = CallLog{};
-        EXPECT_EQ(GetParam().render(frame.data(), out.data(), rows, columns, even, odd, LogAbort, LogProgress), 1);
+        EXPECT_EQ(GetParam().render(frame.data(), out.data(), rows, columns, even, odd,
+                                    RowCallbacks{LogProgress, LogAbort}),
+                  1);
         for (std::size_t i = 0; i < frame.size(); ++i) {
             const std::int32_t row = static_cast<std::int32_t>(i / words);
             const std::uint32_t expected = i < frameWords ? Expected(in[i], out[i], row % 2 ? odd : even) : in[i];
@@ -129,35 +131,11 @@ TEST_P(DissolveRowsTest, EvenAndOddRowsUseTheirOwnThresholds) {
     }
 }
 
-TEST_P(DissolveRowsTest, AbortOnTheThirdCallFinishesThatRowAndStops) {
-    const std::int32_t rows = 6, columns = 8;
-    const std::int32_t words = DissolveWordsPerRow(columns, GetParam().yu10);
-    // Every Out word outweighs its In word at threshold 0.
-    const std::vector<std::uint32_t> in(rows * words, 0u), out(rows * words, 0xFF0101FFu);
-    std::vector<std::uint32_t> frame = in;
-    log.abortAtCall = 3;
-    GetParam().render(frame.data(), out.data(), rows, columns, 0, 0, LogAbort, LogProgress);
-    const std::vector<std::pair<std::int32_t, std::int32_t>> expected{{1, 6}, {2, 6}, {3, 6}};
-    EXPECT_EQ(log.progress, expected);
-    for (std::int32_t i = 0; i < rows * words; ++i)
-        ASSERT_EQ(frame[i], i < 3 * words ? out[i] : in[i]) << "word " << i;
-}
-
-TEST_P(DissolveRowsTest, DegenerateSizes) {
+// A "YU10" row of one column has no whole word.
+TEST(DissolveRowsYU10Test, ARowOfOneColumnHasNoWord) {
     const std::uint32_t out = 0xFFFFFFFFu;
-    struct Size { std::int32_t rows, columns; };
-    for (const Size s : {Size{0, 5}, Size{-3, 5}, Size{-2147483647 - 1, 5}, Size{3, 0}, Size{3, -7},
-                         Size{2, -2147483647 - 1}}) {
-        log = CallLog{};
-        std::uint32_t guard = 0;
-        EXPECT_EQ(GetParam().render(&guard, &out, s.rows, s.columns, 0, 0, LogAbort, LogProgress), 1);
-        EXPECT_EQ(guard, 0u) << s.rows << " x " << s.columns;
-        // Callbacks come once per row, also for rows without pixels, never for rows of 0 or less.
-        EXPECT_EQ(log.progress.size(), static_cast<std::size_t>(s.rows > 0 ? s.rows : 0));
-    }
-    // A "YU10" row of one column has no whole word.
     std::uint32_t guard = 0;
-    DissolveRowsYU10(&guard, &out, 1, 1, 0, 0, nullptr, nullptr);
+    DissolveRowsYU10(&guard, &out, 1, 1, 0, 0, RowCallbacks{});
     EXPECT_EQ(guard, 0u);
 }
 

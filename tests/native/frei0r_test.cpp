@@ -133,7 +133,7 @@ void IrisReference(const std::int32_t (&start)[kIrisParamCount], const std::int3
     const std::vector<std::uint8_t> block = WriteKeyframeBlock(keys);
     IrisParams even, odd;
     EvaluateIrisBlock(block.data(), block.size(), 0, FieldTimes{t, t}, even, odd);
-    RenderIris(even, odd, first.data(), second.data(), height, width, nullptr, nullptr);
+    RenderIris(even, odd, first.data(), second.data(), height, width, RowCallbacks{});
 }
 
 const std::vector<Frei0rCase>& Cases() {
@@ -142,7 +142,7 @@ const std::vector<Frei0rCase>& Cases() {
          {{"Progress", F0R_PARAM_DOUBLE}},
          true,
          [](std::vector<Pixel32>& first, const std::vector<Pixel32>& second, int width, int height, float t) {
-             CrossFadeRender(first.data(), second.data(), height, width, t, t, nullptr, nullptr);
+             CrossFadeRender(first.data(), second.data(), height, width, t, t, RowCallbacks{});
          }},
         {"scatter",
          {{"Progress", F0R_PARAM_DOUBLE},
@@ -154,8 +154,8 @@ const std::vector<Frei0rCase>& Cases() {
              const std::vector<std::uint8_t> keys = WriteKeyframeBlock({{IntegerKey(0, 255), IntegerKey(1000, 0)}});
              const std::int32_t threshold = FieldThreshold(keys.data(), keys.size(), t);
              std::vector<Pixel32> windowsFirst = ToWindowsOrder(first), windowsSecond = ToWindowsOrder(second);
-             DissolveRows32(windowsFirst.data(), windowsSecond.data(), height, width, threshold, threshold, nullptr,
-                            nullptr);
+             DissolveRows32(windowsFirst.data(), windowsSecond.data(), height, width, threshold, threshold,
+                            RowCallbacks{});
              first = ToWindowsOrder(windowsFirst);
          }},
         {"iris",
@@ -184,7 +184,7 @@ const std::vector<Frei0rCase>& Cases() {
          true,
          [](std::vector<Pixel32>& first, const std::vector<Pixel32>& second, int width, int height, float t) {
              // The Windows plug-in with its default settings: the Out image's brightness, bright first.
-             LumaFadeRows(first.data(), second.data(), height, width, t, 1, 0, nullptr, nullptr);
+             LumaFadeRows(first.data(), second.data(), height, width, t, 1, 0, RowCallbacks{});
          }},
         {"greymatte",
          {{"Progress", F0R_PARAM_DOUBLE},
@@ -196,7 +196,7 @@ const std::vector<Frei0rCase>& Cases() {
              // The Windows kernel with the same control picture, white first, feathered.
              ControlImageView view;
              const std::vector<std::uint8_t> block = MatteControlBlock(view);
-             FeatheredMatteRows(first.data(), second.data(), height, width, 1, t, view, nullptr, nullptr);
+             FeatheredMatteRows(first.data(), second.data(), height, width, 1, t, view, RowCallbacks{});
          },
          [](Frei0rModule& module, f0r_instance_t instance) {
              const char* path = MatteControlFile().c_str();

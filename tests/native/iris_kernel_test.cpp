@@ -305,7 +305,7 @@ std::string CompareSpanPath(const IrisParams& even, const IrisParams& odd, std::
     IrisFieldGeometry fields[2];
     if (!ComputeIrisGeometry(even, odd, rows, columns, fields[0], fields[1])) return "nothing to draw";
     if (!IrisUsesSpanPath(fields[0], fields[1], even, odd)) return "not the span path";
-    RenderIris(even, odd, in.data() + shift, out.data() + shift, rows, columns, nullptr, nullptr);
+    RenderIris(even, odd, in.data() + shift, out.data() + shift, rows, columns, RowCallbacks{});
     for (std::size_t i = 0; i < shift; ++i)
         if (in[i] != original[i]) return "a word before the frame changed";
     for (std::int32_t y = 0; y < rows; ++y) {

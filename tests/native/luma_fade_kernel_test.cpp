@@ -31,10 +31,10 @@ TEST(LumaFadeKernelFrameTest, EveryKernelRendersTheReferencesFrame) {
                     std::vector<Pixel32> expected = in, actual = in;
                     const std::int32_t expectedResult =
                         LumaFadeRowsWith(SimdLevel::Scalar, expected.data() + shift, out.data() + shift, rows,
-                                         columns, t, direction, source, nullptr, nullptr);
+                                         columns, t, direction, source, RowCallbacks{});
                     const std::int32_t actualResult =
                         LumaFadeRowsWith(level, actual.data() + shift, out.data() + shift, rows, columns, t,
-                                         direction, source, nullptr, nullptr);
+                                         direction, source, RowCallbacks{});
                     ASSERT_EQ(actualResult, expectedResult);
                     for (std::size_t i = 0; i < expected.size(); ++i)
                         ASSERT_EQ(actual[i], expected[i])

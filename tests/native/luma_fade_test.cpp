@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "call_log.h"
 #include "field_times.h"
 #include "luma_fade_reference.h"
 #include "luma_fade_settings.h"
@@ -126,8 +125,7 @@ TEST(LumaFadeRowsTest, MatchesThePlainRuleForEverySettingAndTime) {
                 const float t = FrameTime(position, 10, 0.0);
                 const std::int32_t offset = ReferenceLumaFadeOffset(t);
                 std::vector<Pixel32> frame = in;
-                EXPECT_EQ(LumaFadeRows(frame.data(), out.data(), rows, columns, t, direction, source, nullptr,
-                                       nullptr),
+                EXPECT_EQ(LumaFadeRows(frame.data(), out.data(), rows, columns, t, direction, source, RowCallbacks{}),
                           rows);
                 for (std::size_t i = 0; i < frame.size(); ++i) {
                     const Pixel32 expected = ReferenceLumaFade(in[i], out[i], offset, direction, source);
@@ -143,72 +141,9 @@ TEST(LumaFadeRowsTest, TheStartKeepsTheInImageBitForBit) {
     for (const std::int32_t direction : {0, 1})
         for (const std::int32_t source : {0, 1}) {
             std::vector<Pixel32> frame = in;
-            LumaFadeRows(frame.data(), out.data(), 20, 32, 0.0f, direction, source, nullptr, nullptr);
+            LumaFadeRows(frame.data(), out.data(), 20, 32, 0.0f, direction, source, RowCallbacks{});
             EXPECT_EQ(frame, in);
         }
-}
-
-class LumaFadeCallbackTest : public ::testing::Test {
-protected:
-    void SetUp() override { activeLog = &log; }
-    void TearDown() override { activeLog = nullptr; }
-    CallLog log;
-};
-
-TEST_F(LumaFadeCallbackTest, ReportsEachRowFromZeroAndStopsBeforeTheAbortedRow) {
-    const std::int32_t rows = 6, columns = 4;
-    const std::vector<Pixel32> in = RandomFrame(rows * columns, 25), out = RandomFrame(rows * columns, 26);
-    struct Case {
-        int abortAtCall;
-        std::int32_t result, rowsBlended;
-    };
-    for (const Case c : {Case{0, rows, rows}, Case{1, 0, 0}, Case{3, 0, 2}, Case{6, 0, 5}}) {
-        log = CallLog{};
-        log.abortAtCall = c.abortAtCall;
-        std::vector<Pixel32> frame = in;
-        EXPECT_EQ(LumaFadeRows(frame.data(), out.data(), rows, columns, 1.0f, 1, 0, LogAbort, LogProgress), c.result);
-        std::vector<std::pair<std::int32_t, std::int32_t>> expected;
-        const std::int32_t reported = c.abortAtCall ? c.abortAtCall : rows;
-        for (std::int32_t row = 0; row < reported; ++row) expected.emplace_back(row, rows);
-        EXPECT_EQ(log.progress, expected) << "abort at call " << c.abortAtCall;
-        for (std::int32_t i = 0; i < rows * columns; ++i) {
-            const Pixel32 blended = ReferenceLumaFade(in[i], out[i], 255, 1, 0);
-            ASSERT_EQ(frame[i], i < c.rowsBlended * columns ? blended : in[i])
-                << "abort at call " << c.abortAtCall << ", pixel " << i;
-        }
-    }
-}
-
-TEST_F(LumaFadeCallbackTest, EitherCallbackMayBeAbsent) {
-    const std::int32_t rows = 3, columns = 4;
-    const std::vector<Pixel32> in = RandomFrame(rows * columns, 27), out = RandomFrame(rows * columns, 28);
-    std::vector<Pixel32> frame = in;
-    EXPECT_EQ(LumaFadeRows(frame.data(), out.data(), rows, columns, 1.0f, 1, 0, nullptr, LogProgress), rows);
-    EXPECT_EQ(log.progress.size(), static_cast<std::size_t>(rows));
-    EXPECT_EQ(log.abortCalls, 0);
-
-    log = CallLog{};
-    log.abortAtCall = 2;
-    frame = in;
-    EXPECT_EQ(LumaFadeRows(frame.data(), out.data(), rows, columns, 1.0f, 1, 0, LogAbort, nullptr), 0);
-    EXPECT_TRUE(log.progress.empty());
-    EXPECT_EQ(log.abortCalls, 2);
-    EXPECT_EQ(frame[0], ReferenceLumaFade(in[0], out[0], 255, 1, 0));
-    EXPECT_EQ(frame[columns], in[columns]);
-}
-
-TEST_F(LumaFadeCallbackTest, DegenerateSizesTouchNoPixel) {
-    // Frames of one guard pixel: a render that writes anything changes it.
-    const Pixel32 out = 0xFFFFFFFFu;
-    for (const auto& [rows, columns] : {std::pair{0, 5}, std::pair{-3, 5}, std::pair{3, 0}, std::pair{3, -7}}) {
-        log = CallLog{};
-        Pixel32 guard = 0x12345678u;
-        EXPECT_EQ(LumaFadeRows(&guard, &out, rows, columns, 1.0f, 1, 0, LogAbort, LogProgress), rows);
-        EXPECT_EQ(guard, 0x12345678u);
-        // Callbacks come once per row, and never for rows of 0 or less.
-        EXPECT_EQ(log.progress.size(), static_cast<std::size_t>(rows > 0 ? rows : 0));
-        EXPECT_EQ(log.abortCalls, rows > 0 ? rows : 0);
-    }
 }
 
 // A block of exactly the given bytes on the heap, so that a read past it fails

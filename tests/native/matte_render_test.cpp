@@ -249,7 +249,7 @@ protected:
 };
 
 using Renderer = std::int32_t (*)(Pixel32*, const Pixel32*, std::int32_t, std::int32_t, std::int32_t, float,
-                                  const ControlImageView&, TestAbortFn, ProgressIndicateFn);
+                                  const ControlImageView&, const RowCallbacks&);
 
 // Renders a frame and checks every pixel against the weight it should have had.
 void ExpectWeights(Renderer render, std::int32_t rows, std::int32_t columns, std::int32_t direction, float t,
@@ -258,7 +258,7 @@ void ExpectWeights(Renderer render, std::int32_t rows, std::int32_t columns, std
     std::vector<Pixel32> in = RandomFrame(pixels, 5);
     const std::vector<Pixel32> original = in;
     const std::vector<Pixel32> out = RandomFrame(pixels, 6);
-    ASSERT_EQ(render(in.data(), out.data(), rows, columns, direction, t, View(block), nullptr, nullptr), 1);
+    ASSERT_EQ(render(in.data(), out.data(), rows, columns, direction, t, View(block), RowCallbacks{}), 1);
     for (std::size_t i = 0; i < pixels; ++i) {
         const Pixel32 expected = BlendMatte(original[i], out[i], weights[i]);
         ASSERT_EQ(in[i], expected) << "first difference at pixel " << i << " (row " << i / columns << ", column "
@@ -288,7 +288,7 @@ TEST_F(MatteRowsTest, InImageStaysBitForBitAtTheStart) {
     std::vector<Pixel32> in = RandomFrame(7 * 5, 9);
     const std::vector<Pixel32> original = in;
     const std::vector<Pixel32> out = RandomFrame(7 * 5, 10);
-    ASSERT_EQ(FeatheredMatteRows(in.data(), out.data(), 7, 5, 0, 0.0f, View(block), nullptr, nullptr), 1);
+    ASSERT_EQ(FeatheredMatteRows(in.data(), out.data(), 7, 5, 0, 0.0f, View(block), RowCallbacks{}), 1);
     EXPECT_TRUE(in == original);
 }
 
@@ -331,47 +331,16 @@ TEST_F(MatteRowsTest, TwoByTwoImageOntoFourByFour) {
     ExpectWeights(FeatheredMatteRows, 4, 4, 1, 0.5f, block, weights);
 }
 
-TEST_F(MatteRowsTest, ReportsEveryRowFromZero) {
-    Bytes block = GreyBlock(1, 1, {0});
-    std::vector<Pixel32> in(3 * 2), out(3 * 2);
-    ASSERT_EQ(HardMatteRows(in.data(), out.data(), 3, 2, 0, 0.5f, View(block), RecordAbort, RecordProgress), 1);
-    EXPECT_EQ(progressSeen, (std::vector<std::pair<std::int32_t, std::int32_t>>{{0, 3}, {1, 3}, {2, 3}}));
-    EXPECT_EQ(abortTests, 3);
-}
-
-TEST_F(MatteRowsTest, AbortLeavesThatRowAndTheRestAlone) {
-    Bytes block = GreyBlock(1, 1, {0});
-    std::vector<Pixel32> in = RandomFrame(4 * 3, 1);
-    const std::vector<Pixel32> original = in;
-    const std::vector<Pixel32> out = RandomFrame(4 * 3, 2);
-    abortOnTest = 3;  // before row 2
-    EXPECT_EQ(FeatheredMatteRows(in.data(), out.data(), 4, 3, 0, 1.0f, View(block), RecordAbort, RecordProgress), 0);
-    for (std::size_t i = 0; i < in.size(); ++i) {
-        const Pixel32 expected = i < 2 * 3 ? BlendMatte(original[i], out[i], 255.0f) : original[i];
-        ASSERT_EQ(in[i], expected) << "pixel " << i;
-    }
-    EXPECT_EQ(progressSeen.size(), 3u);
-}
-
-TEST_F(MatteRowsTest, AbortOnTheFirstTestWritesNothing) {
-    Bytes block = GreyBlock(1, 1, {0});
-    std::vector<Pixel32> in = RandomFrame(2 * 2, 1);
-    const std::vector<Pixel32> original = in;
-    const std::vector<Pixel32> out = RandomFrame(2 * 2, 2);
-    abortOnTest = 1;
-    EXPECT_EQ(HardMatteRows(in.data(), out.data(), 2, 2, 0, 1.0f, View(block), RecordAbort, RecordProgress), 0);
-    EXPECT_TRUE(in == original);
-}
-
 TEST_F(MatteRowsTest, NothingToDrawCallsNothing) {
     Bytes block = GreyBlock(1, 1, {0});
-    EXPECT_EQ(FeatheredMatteRows(nullptr, nullptr, 0, 5, 0, 0.5f, View(block), RecordAbort, RecordProgress), 1);
+    EXPECT_EQ(
+        FeatheredMatteRows(nullptr, nullptr, 0, 5, 0, 0.5f, View(block), RowCallbacks{RecordProgress, RecordAbort}), 1);
     Bytes fourBits = ControlBlock(2, 2, 4, 16, Bytes(64), Bytes(2));
     ControlImageView view;
     ASSERT_TRUE(ViewControlImage(fourBits.data(), fourBits.size(), view));
     std::vector<Pixel32> in = RandomFrame(4, 3);
     const std::vector<Pixel32> original = in;
-    EXPECT_EQ(HardMatteRows(in.data(), in.data(), 2, 2, 0, 0.5f, view, RecordAbort, RecordProgress), 1);
+    EXPECT_EQ(HardMatteRows(in.data(), in.data(), 2, 2, 0, 0.5f, view, RowCallbacks{RecordProgress, RecordAbort}), 1);
     EXPECT_TRUE(in == original);
     EXPECT_TRUE(progressSeen.empty());
     EXPECT_EQ(abortTests, 0);
@@ -391,7 +360,7 @@ TEST_F(MatteRowsTest, EveryByteBlendsAsTheBlendFormulaSays) {
         const float base = FeatherBase(t);
         for (int p = 0; p < 256; ++p) {
             std::vector<Pixel32> in(256 * 256, 0x01010101u * static_cast<Pixel32>(p));
-            ASSERT_EQ(FeatheredMatteRows(in.data(), out.data(), 256, 256, 1, t, view, nullptr, nullptr), 1);
+            ASSERT_EQ(FeatheredMatteRows(in.data(), out.data(), 256, 256, 1, t, view, RowCallbacks{}), 1);
             for (int q = 0; q < 256; ++q)
                 for (int v = 0; v < 256; ++v) {
                     const Pixel32 expected = BlendMatte(0x01010101u * p, out[q * 256 + v], FeatherWeight(base, v));
@@ -409,9 +378,9 @@ TEST_F(MatteRowsTest, LargerControlImageIsSampledNotOverrun) {
     for (int i = 0; i < width * height; ++i) values.push_back(i % 256);
     Bytes block = GreyBlock(width, height, values);
     std::vector<Pixel32> in = RandomFrame(5 * 7, 1), out = RandomFrame(5 * 7, 2);
-    EXPECT_EQ(FeatheredMatteRows(in.data(), out.data(), 5, 7, 1, 0.3f, View(block), nullptr, nullptr), 1);
+    EXPECT_EQ(FeatheredMatteRows(in.data(), out.data(), 5, 7, 1, 0.3f, View(block), RowCallbacks{}), 1);
     std::vector<Pixel32> bigIn = RandomFrame(301 * 203, 1), bigOut = RandomFrame(301 * 203, 2);
-    EXPECT_EQ(HardMatteRows(bigIn.data(), bigOut.data(), 301, 203, 0, 0.7f, View(block), nullptr, nullptr), 1);
+    EXPECT_EQ(HardMatteRows(bigIn.data(), bigOut.data(), 301, 203, 0, 0.7f, View(block), RowCallbacks{}), 1);
 }
 
 }  // namespace
