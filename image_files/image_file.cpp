@@ -3,6 +3,7 @@
 #include "image_file.h"
 
 #include <cstring>
+#include <new>
 
 #include "system_codecs.h"
 
@@ -22,7 +23,8 @@ bool IsBmpFile(const std::uint8_t* bytes, std::size_t size) { return size >= 2 &
 
 // The file decoded by the reader its first bytes call for: the whole picture,
 // or with shapeOnly its shape alone.
-bool ReadImage(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error, bool shapeOnly) {
+bool ReadImageAs(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error,
+                 bool shapeOnly) {
     if (bytes == nullptr || size == 0) {
         error = "empty file";
         return false;
@@ -37,6 +39,20 @@ bool ReadImage(const std::uint8_t* bytes, std::size_t size, DecodedImage& image,
     if (IsTgaFile(bytes, size)) return ReadTga(bytes, size, image, error, shapeOnly);
     error = "not an image file we read";
     return false;
+}
+
+// ReadImageAs, with a picture too large for the memory at hand refused like a
+// damaged one: a few megabytes of run-length encoded file can claim 2 GiB of
+// pixels, and the callers (the media library's calls among them) must not
+// throw.
+bool ReadImage(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error, bool shapeOnly) {
+    try {
+        return ReadImageAs(bytes, size, image, error, shapeOnly);
+    } catch (const std::bad_alloc&) {
+        image = DecodedImage();
+        error = "not enough memory for the picture";
+        return false;
+    }
 }
 
 }  // namespace

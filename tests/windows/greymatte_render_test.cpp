@@ -208,6 +208,26 @@ TEST_F(GreymatteRenderTest, HostileControlImagesLeaveTheInImage) {
     }
 }
 
+// A run-length encoded grey TGA of a few megabytes that claims 23000 x 23000
+// pixels, more than a 32-bit process can hold decoded: refused like a damaged
+// file, not a crash.
+TEST_F(GreymatteRenderTest, APictureTooLargeForMemoryLeavesTheInImage) {
+    const std::int32_t side = 23000;
+    std::vector<std::uint8_t> tga = {0, 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                     side & 0xFF, side >> 8, side & 0xFF, side >> 8, 8, 0};
+    const std::uint64_t packets = (static_cast<std::uint64_t>(side) * side + 127) / 128;
+    for (std::uint64_t p = 0; p < packets; ++p) tga.insert(tga.end(), {0xFF, 0x80});  // 128 grey pixels
+    const std::string path = TempFilePath("greymatte_huge.tga");
+    ASSERT_TRUE(WriteFileBytes(path, tga));
+    Frames frames(4, 4);
+    TransitionRecord record = RecordFor(frames, 4, 4, Settings(1, 0, path));
+    EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
+    EXPECT_EQ(record.call.flags, TRF_RENDERED);
+    EXPECT_TRUE(frames.in == frames.original);
+    ExpectOpensBalanced(1);
+    DeleteFileA(path.c_str());
+}
+
 TEST_F(GreymatteRenderTest, DamagedSettingsNameNoFile) {
     HGLOBAL unterminated = Settings(1, 0, "");
     auto* settings = static_cast<MatteSettings*>(GlobalLock(unterminated));
