@@ -66,8 +66,8 @@ coverage() {
         for f in $(cd "$ROOT" && sources_of "$target"); do files+=("$ROOT/$f"); done
         local total
         total=$(llvm-cov report "$dir/bin/${target}_fuzzer" -instr-profile="$dir/$target.profdata" "${files[@]}" |
-                awk '$1 == "TOTAL" { print $(NF-3) " lines, " $NF " covered" }')
-        echo "coverage: $target: $total of $(cd "$ROOT" && sources_of "$target")"
+                awk '$1 == "TOTAL" { print $10 " of " $8 " lines (" $9 " missed), " $13 " of " $11 " branches" }')
+        echo "coverage: $target: $total in $(cd "$ROOT" && sources_of "$target")"
     done
 }
 
