@@ -162,8 +162,15 @@ struct BmpDecoding {
     Channel channels[3];
 };
 
+// How many palette entries an 8-bit picture is delivered with.
+enum class PaletteEntries {
+    UpToLargestIndex,  // the file's, and black ones up to the largest index its pixels use
+    All256,            // the file's, and black ones up to 256: no pass over the pixels
+};
+
 // Checks the file and fills image's size, depth and palette (not its pixels).
-bool PrepareBmp(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, BmpDecoding& d, std::string& error) {
+bool PrepareBmp(const std::uint8_t* bytes, std::size_t size, PaletteEntries entriesWanted, DecodedImage& image,
+                BmpDecoding& d, std::string& error) {
     BmpLayout& bmp = d.bmp;
     if (!ReadLayout(bytes, size, bmp, error)) return false;
 
@@ -191,9 +198,10 @@ bool PrepareBmp(const std::uint8_t* bytes, std::size_t size, DecodedImage& image
     image.alpha = false;
     if (bmp.bits == 8) {
         image.bitsPerPixel = 8;
-        // Deliver the file's palette, and black entries up to the largest index used.
-        std::size_t entries = bmp.paletteEntries;
-        for (std::int64_t y = 0; y < bmp.height; ++y) {
+        // The file's palette, and black entries up to the largest index used
+        // (none to look for once there are 256).
+        std::size_t entries = entriesWanted == PaletteEntries::All256 ? 256 : bmp.paletteEntries;
+        for (std::int64_t y = 0; entries < 256 && y < bmp.height; ++y) {
             const std::uint8_t* row = SourceRow(bytes, bmp, y);
             for (std::int64_t x = 0; x < width; ++x) entries = std::max<std::size_t>(entries, row[x] + 1u);
         }
@@ -241,7 +249,7 @@ void DecodeBmpRows(const std::uint8_t* bytes, const BmpDecoding& d, int bitsPerP
 
 bool ReadBmp(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error) {
     BmpDecoding d;
-    if (!PrepareBmp(bytes, size, image, d, error)) return false;
+    if (!PrepareBmp(bytes, size, PaletteEntries::UpToLargestIndex, image, d, error)) return false;
     image.pixels.resize(static_cast<std::size_t>(image.width) * image.height * (image.bitsPerPixel / 8));
     DecodeBmpRows(bytes, d, image.bitsPerPixel, image.pixels.data());
     return true;
@@ -249,14 +257,14 @@ bool ReadBmp(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, s
 
 bool ReadBmpShape(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error) {
     BmpDecoding d;
-    return PrepareBmp(bytes, size, image, d, error);
+    return PrepareBmp(bytes, size, PaletteEntries::All256, image, d, error);
 }
 
 bool WriteBmpControlImage(const std::uint8_t* bytes, std::size_t size, std::uint8_t* block, std::size_t blockBytes) {
     BmpDecoding d;
     DecodedImage image;
     std::string error;
-    if (!PrepareBmp(bytes, size, image, d, error)) return false;
+    if (!PrepareBmp(bytes, size, PaletteEntries::All256, image, d, error)) return false;
     const std::size_t pixelBytes = static_cast<std::size_t>(image.width) * image.height * (image.bitsPerPixel / 8);
     std::uint8_t* pixels = WriteControlHeader(image, pixelBytes, block, blockBytes);
     if (pixels == nullptr) return false;

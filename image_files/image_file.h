@@ -38,11 +38,14 @@ bool ImageSizeAllowed(std::int64_t width, std::int64_t height);
 // False, with the reason, for anything else.
 bool ReadBmp(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error);
 
-// ReadBmp's checks and its image's size, depth and palette, without the pixels.
+// ReadBmp's checks and its image's size, depth and palette, without the pixels
+// and without a pass over them: an 8-bit palette has all 256 entries (the
+// file's, then black), which holds whatever index a pixel has.
 bool ReadBmpShape(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error);
 // A BMP file decoded straight into a control-image block, as ReadBmp and then
-// WriteControlImage lay it out, with no picture held in between; false for a
-// file ReadBmp refuses or a picture that does not fit in blockBytes.
+// WriteControlImage lay it out but with ReadBmpShape's palette, with no
+// picture held in between; false for a file ReadBmp refuses or a picture that
+// does not fit in blockBytes.
 bool WriteBmpControlImage(const std::uint8_t* bytes, std::size_t size, std::uint8_t* block, std::size_t blockBytes);
 
 // Our readers of the simple formats, delivering 32 bits: binary PGM and PPM

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bmp_writer.h"
 #include "test_frames.h"
 
 namespace {
@@ -455,6 +456,28 @@ TEST(ControlLayoutTest, SixteenColourEightBitImageHasRowsAtByte104) {
     ASSERT_TRUE(WriteControlImage(image, block.data(), block.size()));
     EXPECT_EQ(Get32(block, 32), 16u);
     EXPECT_TRUE(std::equal(image.pixels.begin(), image.pixels.end(), block.begin() + 104));
+}
+
+// An 8-bit file with fewer palette entries than its pixels' indices reach: the
+// block holds all 256 entries, the file's and then black, so every index finds
+// the entry the whole-file decoder gives it.
+TEST(ControlLayoutTest, EightBitBlockHasEveryEntryAnIndexCanName) {
+    Bytes file = ReadSample("b8.bmp");  // 21 x 13, 200 entries
+    Put32(file, 46, 16);
+    DecodedImage image;
+    std::string error;
+    ASSERT_TRUE(ReadBmp(file.data(), file.size(), image, error)) << error;
+    ASSERT_GT(image.palette.size(), 16u * 4) << "the sample's indices reach past 16";
+    Bytes block(static_cast<std::size_t>(image.width) * image.height * 4 + 1120, 0);
+    ASSERT_TRUE(WriteBmpControlImage(file.data(), file.size(), block.data(), block.size()));
+    EXPECT_EQ(Get32(block, 32), 256u);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i) {
+        const std::size_t index = image.pixels[i];
+        ASSERT_EQ(block[1064 + i], index);
+        for (int channel = 0; channel < 3; ++channel)
+            EXPECT_EQ(block[40 + 4 * index + channel], image.palette[4 * index + channel]) << "index " << index;
+    }
+    for (std::size_t e = 16; e < 256; ++e) EXPECT_EQ(Get32(block, 40 + 4 * e), 0u) << "entry " << e << " is black";
 }
 
 TEST(ImageFileTest, FilterIsPairsEndedByAnEmptyText) {
