@@ -89,6 +89,8 @@ void ControlValuesOfRow(SimdLevel level, const std::uint8_t* controlRow, std::si
 #if defined(__SSE2__)
     if (straight && Bits == 24 && level == SimdLevel::Avx2)
         done = StraightRgbValuesAvx2(controlRow, controlRowBytes, columns, values);
+    else if (straight && Bits == 8 && level == SimdLevel::Avx2)
+        done = StraightPaletteValuesAvx2(controlRow, columns, paletteValues, values);
     else if (straight && (Bits == 24 || Bits == 32) && level != SimdLevel::Scalar)
         done = StraightControlValuesSse2<Bits>(controlRow, controlRowBytes, columns, values);
 #else
