@@ -1,11 +1,13 @@
 #include "iris_render.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <vector>
 
 #include "iris_pixel_rows.h"
+#include "prefetch.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -73,9 +75,13 @@ void CopyRun(Pixel32* dst, const Pixel32* src, std::size_t count, bool streaming
 // Frames of at least this many bytes take the streaming copy.
 constexpr std::size_t kStreamingFrameBytes = std::size_t{4} << 20;
 
-// One field on the span path: each row's run inside the ellipse, copied whole.
-void DrawFieldSpans(const IrisFieldGeometry& g, int parity, Pixel32* inImage, const Pixel32* outImage,
-                    std::int32_t rows, std::int32_t columns, bool streaming) {
+// A field's rows on the span path, of its parity: those the ellipse spans,
+// within its bounding box. Empty when first > last.
+struct SpanRows {
+    std::int64_t first, last;
+};
+
+SpanRows FieldSpanRows(const IrisFieldGeometry& g, int parity, std::int32_t rows) {
     const double h = static_cast<double>(g.radiusPx) / std::fabs(static_cast<double>(g.axisScale));
     const double c = g.centerRow - h;
     const double m = g.centerRow + h;
@@ -86,23 +92,66 @@ void DrawFieldSpans(const IrisFieldGeometry& g, int parity, Pixel32* inImage, co
     // than its bounding box; the box still bounds what is drawn.
     if (rowMin < g.rowMin) rowMin = g.rowMin;
     if (rowMax > g.rowMax) rowMax = g.rowMax;
+    return {rowMin, rowMax};
+}
 
+// The words of one row that the span path copies: count from word `at` of the
+// frame; count 0 for none.
+struct SpanRun {
+    std::size_t at = 0, count = 0;
+};
+
+// Row y's run inside the field's ellipse.
+SpanRun RowSpan(const IrisFieldGeometry& g, std::int64_t y, std::int32_t columns) {
+    const double dy = static_cast<double>(g.centerRow - y);
+    const double radicand = g.outerSq - dy * dy * g.scaleSq;
+    // A row that the ellipse does not reach (the row truncated up to 0 above
+    // it, or one lost to rounding at its tip) draws nothing.
+    if (radicand < 0.0) return {};
+    const std::int64_t halfWidth = TruncToInt32(std::sqrt(radicand));
     const std::int64_t lastColumn = static_cast<std::int64_t>(columns) - 1;
-    for (std::int64_t y = rowMin; y <= rowMax; y += 2) {
-        const double dy = static_cast<double>(g.centerRow - y);
-        const double radicand = g.outerSq - dy * dy * g.scaleSq;
-        // A row that the ellipse does not reach (the row truncated up to 0
-        // above it, or one lost to rounding at its tip) draws nothing.
-        if (radicand < 0.0) continue;
-        const std::int64_t halfWidth = TruncToInt32(std::sqrt(radicand));
-        std::int64_t x0 = g.centerCol - halfWidth;
-        std::int64_t x1 = g.centerCol + halfWidth;
-        if (x0 <= 0) x0 = 0;
-        if (x1 >= lastColumn) x1 = lastColumn;
-        const std::int64_t count = x1 - x0 + 1;
-        if (count > 0)
-            CopyRun(inImage + PixelIndex(y, x0, columns), outImage + PixelIndex(y, x0, columns),
-                    static_cast<std::size_t>(count), streaming);
+    std::int64_t x0 = g.centerCol - halfWidth;
+    std::int64_t x1 = g.centerCol + halfWidth;
+    if (x0 <= 0) x0 = 0;
+    if (x1 >= lastColumn) x1 = lastColumn;
+    if (x1 < x0) return {};
+    return {PixelIndex(y, x0, columns), static_cast<std::size_t>(x1 - x0 + 1)};
+}
+
+// Fetches the first kPrefetchAheadBytes of a run that is not the
+// continuation of the one before it, so that the copy does not wait for
+// memory at each gap between runs.
+void FetchRunStart(Pixel32* dst, const Pixel32* src, const SpanRun& run, bool streaming) {
+    const std::size_t bytes = std::min<std::size_t>(run.count * sizeof(Pixel32), kPrefetchAheadBytes);
+    const char* from = reinterpret_cast<const char*>(src + run.at);
+    char* to = reinterpret_cast<char*>(dst + run.at);
+    for (std::size_t offset = 0; offset < bytes; offset += 64) {
+        FetchLine(from + offset);
+        if (!streaming) __builtin_prefetch(to + offset, 1);
+    }
+}
+
+// The span path: each row's run inside its field's ellipse, copied whole.
+// The rows go in memory order, each with its own field's geometry: the two
+// fields own alternate rows, so the order changes no word, and memory sees
+// one pass over the frame instead of two strided ones.
+void DrawSpans(const IrisFieldGeometry& even, const IrisFieldGeometry& odd, Pixel32* inImage,
+               const Pixel32* outImage, std::int32_t rows, std::int32_t columns, bool streaming) {
+    const IrisFieldGeometry* fields[2] = {&even, &odd};
+    const SpanRows spans[2] = {FieldSpanRows(even, 0, rows), FieldSpanRows(odd, 1, rows)};
+    const auto runOf = [&](std::int64_t y) {
+        const int parity = static_cast<int>(y & 1);
+        if (y < spans[parity].first || y > spans[parity].last) return SpanRun{};
+        return RowSpan(*fields[parity], y, columns);
+    };
+    const std::int64_t first = std::min(spans[0].first, spans[1].first);
+    const std::int64_t last = std::max(spans[0].last, spans[1].last);
+    SpanRun run = runOf(first);
+    for (std::int64_t y = first; y <= last; ++y) {
+        const SpanRun next = y < last ? runOf(y + 1) : SpanRun{};
+        if (next.count > 0 && next.at != run.at + run.count) FetchRunStart(inImage, outImage, next, streaming);
+        if (run.count > 0) CopyRun(inImage + run.at, outImage + run.at, run.count, streaming);
+        run = next;
     }
 }
 
@@ -121,8 +170,7 @@ std::int32_t RenderIrisWith(SimdLevel level, const IrisParams& evenParams, const
 
     if (IrisUsesSpanPath(even, odd, evenParams, oddParams)) {
         const bool streaming = PixelIndex(rows, 0, columns) * sizeof(Pixel32) >= kStreamingFrameBytes;
-        DrawFieldSpans(even, 0, inImage, outImage, rows, columns, streaming);
-        DrawFieldSpans(odd, 1, inImage, outImage, rows, columns, streaming);
+        DrawSpans(even, odd, inImage, outImage, rows, columns, streaming);
 #if defined(__SSE2__)
         if (streaming) _mm_sfence();  // the streamed words reach memory before the host reads the frame
 #endif
