@@ -15,5 +15,6 @@
 // dialog's end value: 1 for OK, 0 for Cancel, -1 when it could not be created.
 std::int32_t LumaSetupDialog(void* block, std::size_t bytes, const TransitionCallView& record);
 
-// The dialog procedure; it works on the working values of LumaSetupDialog.
+// The dialog procedure. WM_INITDIALOG's lParam is LumaSetupDialog's working
+// copy, which the procedure keeps in the dialog's DWLP_USER slot.
 INT_PTR CALLBACK LumaSetupDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

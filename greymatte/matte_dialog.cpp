@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "control_image_loading.h"
+#include "greymatte_resource.h"
 #include "kvfile_api.h"
 #include "plugin.h"
 
@@ -17,37 +18,43 @@ constexpr std::size_t kDialogPathBytes = 300;
 constexpr std::size_t kBrowseBufferBytes = 256;
 constexpr DWORD kBrowseFlags = OFN_HIDEREADONLY | OFN_PATHMUSTEXIST;  // 0x804
 
-// The working copy: the dialog procedure has no parameter of its own, and one
-// dialog runs at a time.
-int dialogFeathered = 0;
-int dialogDirection = 0;
-// The field's text, with room for the name tag written before each open.
-char dialogPath[kDialogPathBytes + kNameTagBytes] = {};
+// The working copy of the settings while the dialog is open: filled when it
+// opens, handed to the procedure with WM_INITDIALOG, written back only on OK.
+struct MatteDialogCopy {
+    int feathered = 0;
+    int direction = 0;
+    // The field's text, with room for the name tag written before each open.
+    char path[kDialogPathBytes + kNameTagBytes] = {};
+};
 
-void ReadFileNameField(HWND dialog) {
-    GetDlgItemTextA(dialog, kFileNameField, dialogPath, static_cast<int>(kMaxControlPathCharacters + 1));
+MatteDialogCopy* CopyOf(HWND dialog) {
+    return reinterpret_cast<MatteDialogCopy*>(GetWindowLongPtrA(dialog, DWLP_USER));
 }
 
-void InitialiseDialog(HWND dialog) {
-    CheckDlgButton(dialog, kFeatheredBox, dialogFeathered != 0 ? BST_CHECKED : BST_UNCHECKED);
-    CheckRadioButton(dialog, kBlackToWhiteButton, kWhiteToBlackButton,
-                     dialogDirection != 0 ? kWhiteToBlackButton : kBlackToWhiteButton);
-    SetDlgItemTextA(dialog, kFileNameField, dialogPath);
+void ReadFileNameField(HWND dialog, MatteDialogCopy& copy) {
+    GetDlgItemTextA(dialog, IDC_FILE_NAME, copy.path, static_cast<int>(kMaxControlPathCharacters + 1));
 }
 
-void ConfirmDialog(HWND dialog) {
-    ReadFileNameField(dialog);
-    if (FileHasImages(dialogPath) == 0) {
+void InitialiseDialog(HWND dialog, const MatteDialogCopy& copy) {
+    CheckDlgButton(dialog, IDC_FEATHERED, copy.feathered != 0 ? BST_CHECKED : BST_UNCHECKED);
+    CheckRadioButton(dialog, IDC_BLACK_TO_WHITE, IDC_WHITE_TO_BLACK,
+                     copy.direction != 0 ? IDC_WHITE_TO_BLACK : IDC_BLACK_TO_WHITE);
+    SetDlgItemTextA(dialog, IDC_FILE_NAME, copy.path);
+}
+
+void ConfirmDialog(HWND dialog, MatteDialogCopy& copy) {
+    ReadFileNameField(dialog, copy);
+    if (FileHasImages(copy.path) == 0) {
         MessageBoxA(dialog, kNoImagesText, kNoImagesCaption, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    dialogFeathered = IsDlgButtonChecked(dialog, kFeatheredBox) == BST_CHECKED ? 1 : 0;
-    dialogDirection = IsDlgButtonChecked(dialog, kWhiteToBlackButton) == BST_CHECKED ? 1 : 0;
+    copy.feathered = IsDlgButtonChecked(dialog, IDC_FEATHERED) == BST_CHECKED ? 1 : 0;
+    copy.direction = IsDlgButtonChecked(dialog, IDC_WHITE_TO_BLACK) == BST_CHECKED ? 1 : 0;
     EndDialog(dialog, 1);
 }
 
-void Browse(HWND dialog) {
-    ReadFileNameField(dialog);
+void Browse(HWND dialog, MatteDialogCopy& copy) {
+    ReadFileNameField(dialog, copy);
     char filter[kMediaFilterBytes] = {};
     FILE_MakeFilesFilter(1, filter);
     // A field text too long for the browser's buffers starts it empty rather
@@ -55,10 +62,10 @@ void Browse(HWND dialog) {
     char file[kBrowseBufferBytes] = {};
     char title[kBrowseBufferBytes] = {};
     char directory[kBrowseBufferBytes] = {};
-    const std::size_t length = std::strlen(dialogPath);
+    const std::size_t length = std::strlen(copy.path);
     if (length < kBrowseBufferBytes) {
-        std::memcpy(file, dialogPath, length + 1);
-        std::memcpy(directory, dialogPath, length + 1);
+        std::memcpy(file, copy.path, length + 1);
+        std::memcpy(directory, copy.path, length + 1);
     }
 
     OPENFILENAMEA browse;
@@ -76,41 +83,45 @@ void Browse(HWND dialog) {
     browse.Flags = kBrowseFlags;
     if (!GetOpenFileNameA(&browse)) return;
     file[kBrowseBufferBytes - 1] = '\0';
-    std::memcpy(dialogPath, file, std::strlen(file) + 1);
-    SetDlgItemTextA(dialog, kFileNameField, dialogPath);
+    std::memcpy(copy.path, file, std::strlen(file) + 1);
+    SetDlgItemTextA(dialog, IDC_FILE_NAME, copy.path);
 }
 
 }  // namespace
 
-INT_PTR CALLBACK MatteSetupDialogProc(HWND dialog, UINT message, WPARAM command, LPARAM /*extra*/) {
+INT_PTR CALLBACK MatteSetupDialogProc(HWND dialog, UINT message, WPARAM command, LPARAM extra) {
     if (message == WM_INITDIALOG) {
-        InitialiseDialog(dialog);
+        SetWindowLongPtrA(dialog, DWLP_USER, extra);
+        InitialiseDialog(dialog, *CopyOf(dialog));
         return FALSE;
     }
-    if (message != WM_COMMAND) return FALSE;
+    // Messages before WM_INITDIALOG find no copy yet.
+    MatteDialogCopy* copy = CopyOf(dialog);
+    if (message != WM_COMMAND || copy == nullptr) return FALSE;
     // The whole parameter: notification code 0 and the control id.
     switch (command) {
-        case IDOK: ConfirmDialog(dialog); return TRUE;
+        case IDOK: ConfirmDialog(dialog, *copy); return TRUE;
         case IDCANCEL: EndDialog(dialog, 0); return TRUE;
-        case kBrowseButton: Browse(dialog); return TRUE;
+        case IDC_BROWSE: Browse(dialog, *copy); return TRUE;
         default: return FALSE;
     }
 }
 
 INT_PTR MatteSetupDialog(MatteSettings& settings, const TransitionCallView& record) {
-    dialogFeathered = settings.feathered;
-    dialogDirection = settings.matteDirection;
+    MatteDialogCopy copy;
+    copy.feathered = settings.feathered;
+    copy.direction = settings.matteDirection;
     // A damaged path (no NUL in its field, or too long for the field) starts
     // the dialog with an empty field.
-    CopyStoredPath(settings, dialogPath, kDialogPathBytes);
+    CopyStoredPath(settings, copy.path, kDialogPathBytes);
 
     const INT_PTR result = DialogBoxParamA(PluginModule(), "SetParams", static_cast<HWND>(record.ownerWindow),
-                                           MatteSetupDialogProc, 0);
+                                           MatteSetupDialogProc, reinterpret_cast<LPARAM>(&copy));
     if (result == 1) {
-        settings.feathered = static_cast<std::int8_t>(dialogFeathered & 0xFF);
-        settings.matteDirection = static_cast<std::int8_t>(dialogDirection & 0xFF);
+        settings.feathered = static_cast<std::int8_t>(copy.feathered & 0xFF);
+        settings.matteDirection = static_cast<std::int8_t>(copy.direction & 0xFF);
         std::memset(settings.controlImagePath, 0, sizeof settings.controlImagePath);
-        std::memcpy(settings.controlImagePath, dialogPath, std::strlen(dialogPath) + 1);
+        std::memcpy(settings.controlImagePath, copy.path, std::strlen(copy.path) + 1);
     }
     return result;
 }

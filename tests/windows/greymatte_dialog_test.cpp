@@ -16,6 +16,7 @@
 
 #include "dialog_probe.h"
 #include "dialog_template.h"
+#include "greymatte_resource.h"
 #include "greymatte_test_files.h"
 #include "import_patch.h"
 #include "kvfile_api.h"
@@ -24,8 +25,6 @@
 #include "plugin_fixture.h"
 
 namespace {
-
-constexpr int kBlackToWhite = 1002, kWhiteToBlack = 1003, kFeathered = 1004, kBrowse = 1005, kFileName = 1006;
 
 class GreymatteDialogTest : public ::testing::Test {
 protected:
@@ -127,10 +126,10 @@ TEST_P(GreymatteDialogStartTest, OpensWithTheBlocksValuesAndCancelKeepsThem) {
     bool feathered = false, blackToWhite = false, whiteToBlack = false;
     std::string field;
     const SeenBox box = RunSetup(settings, IDCANCEL, [&](HWND dialog) {
-        feathered = IsDlgButtonChecked(dialog, kFeathered) == BST_CHECKED;
-        blackToWhite = IsDlgButtonChecked(dialog, kBlackToWhite) == BST_CHECKED;
-        whiteToBlack = IsDlgButtonChecked(dialog, kWhiteToBlack) == BST_CHECKED;
-        field = DialogItemText(dialog, kFileName);
+        feathered = IsDlgButtonChecked(dialog, IDC_FEATHERED) == BST_CHECKED;
+        blackToWhite = IsDlgButtonChecked(dialog, IDC_BLACK_TO_WHITE) == BST_CHECKED;
+        whiteToBlack = IsDlgButtonChecked(dialog, IDC_WHITE_TO_BLACK) == BST_CHECKED;
+        field = DialogItemText(dialog, IDC_FILE_NAME);
     });
     ASSERT_TRUE(box.found);
     EXPECT_EQ(box.caption, "Image Transition");
@@ -169,8 +168,8 @@ TEST_F(GreymatteDialogTest, OkWithAFileWithoutImagesWarnsAndStaysOpen) {
     bool stillOpen = false;
     RunSetup(settings, IDCANCEL, [&](HWND dialog) {
         for (const std::string& path : {TempFilePath("greymatte_nowhere.bmp"), text}) {
-            SetDlgItemTextA(dialog, kFileName, path.c_str());
-            CheckDlgButton(dialog, kFeathered, BST_UNCHECKED);
+            SetDlgItemTextA(dialog, IDC_FILE_NAME, path.c_str());
+            CheckDlgButton(dialog, IDC_FEATHERED, BST_UNCHECKED);
             PressDialogButton(dialog, IDOK);
             HWND box = WaitForOwnedDialog(dialog);
             SeenBox seen;
@@ -210,9 +209,9 @@ TEST_P(GreymatteDialogConfirmTest, OkWithAnImageWritesZeroOrOneAndThePath) {
     const ConfirmCase& c = GetParam();
     HGLOBAL settings = Settings(c.startFeathered, c.startDirection, "C:\\before.bmp");
     const SeenBox box = RunSetup(settings, IDOK, [&](HWND dialog) {
-        SetDlgItemTextA(dialog, kFileName, gradient.c_str());
-        CheckDlgButton(dialog, kFeathered, c.feathered ? BST_CHECKED : BST_UNCHECKED);
-        CheckRadioButton(dialog, kBlackToWhite, kWhiteToBlack, c.whiteToBlack ? kWhiteToBlack : kBlackToWhite);
+        SetDlgItemTextA(dialog, IDC_FILE_NAME, gradient.c_str());
+        CheckDlgButton(dialog, IDC_FEATHERED, c.feathered ? BST_CHECKED : BST_UNCHECKED);
+        CheckRadioButton(dialog, IDC_BLACK_TO_WHITE, IDC_WHITE_TO_BLACK, c.whiteToBlack ? IDC_WHITE_TO_BLACK : IDC_BLACK_TO_WHITE);
     });
     ASSERT_TRUE(box.found);
     const std::vector<std::uint8_t> bytes = Bytes(settings);
@@ -231,7 +230,7 @@ INSTANTIATE_TEST_SUITE_P(Choices, GreymatteDialogConfirmTest,
 TEST_F(GreymatteDialogTest, SetupWithoutSettingsCreatesTheDefaultsEvenWhenCancelled) {
     TransitionRecord record = MakeCallRecord(fixture.hostDir().c_str());
     std::string field;
-    MessageBoxWatch watch(IDCANCEL, [&](HWND dialog) { field = DialogItemText(dialog, kFileName); });
+    MessageBoxWatch watch(IDCANCEL, [&](HWND dialog) { field = DialogItemText(dialog, IDC_FILE_NAME); });
     EXPECT_EQ(fixture.Call(TR_SETUP, record), 0);
     ASSERT_TRUE(watch.Result().found);
     ASSERT_NE(record.call.settings, nullptr);
@@ -308,11 +307,11 @@ protected:
         HWND dialogSeen = nullptr;
         RunSetup(settings, IDCANCEL, [&](HWND dialog) {
             dialogSeen = dialog;
-            SetDlgItemTextA(dialog, kFileName, start.c_str());
-            PressDialogButton(dialog, kBrowse);
+            SetDlgItemTextA(dialog, IDC_FILE_NAME, start.c_str());
+            PressDialogButton(dialog, IDC_BROWSE);
             for (int waited = 0; waited < 5000 && browseSeen.calls == 0; waited += 20) Sleep(20);
             Sleep(100);
-            field = DialogItemText(dialog, kFileName);
+            field = DialogItemText(dialog, IDC_FILE_NAME);
         });
         EXPECT_EQ(browseSeen.owner, dialogSeen);
         return field;
@@ -388,7 +387,7 @@ TEST_F(GreymatteDialogTest, FieldTextIsCutTo299Characters) {
     ASSERT_EQ(path.size(), 299u);
     HGLOBAL settings = Settings(1, 0, gradient);
     for (const std::string& field : {path, path + "xyz"}) {  // accepted whole; cut to the same 299
-        RunSetup(settings, IDOK, [&](HWND dialog) { SetDlgItemTextA(dialog, kFileName, field.c_str()); });
+        RunSetup(settings, IDOK, [&](HWND dialog) { SetDlgItemTextA(dialog, IDC_FILE_NAME, field.c_str()); });
         const std::vector<std::uint8_t> bytes = Bytes(settings);
         EXPECT_EQ(std::string(reinterpret_cast<const char*>(bytes.data() + 2)), path);
         EXPECT_EQ(bytes[2 + 299], 0);
