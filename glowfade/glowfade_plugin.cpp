@@ -49,17 +49,17 @@ std::int32_t RenderLumaFade(TransitionCallView& record) {
 }  // namespace
 
 extern const PluginDescription kPlugin = {
-    {
-        "Luminance Fade",
-        "This transition will do a smooth fade from one image to the next, using luminance levels to control "
-        "fading in some area before others.",
-        "Luminance transition",
-        "Luminance transition.\n" PLUGIN_CREDIT_LINE,
-        "KERVO Library",
-        "Matte Plug-in",
-        nullptr,
+    .texts = {
+        .name = "Luminance Fade",
+        .description = "This transition will do a smooth fade from one image to the next, using luminance levels "
+                       "to control fading in some area before others.",
+        .aboutCaption = "Luminance transition",
+        .aboutText = "Luminance transition.\n" PLUGIN_CREDIT_LINE,
+        .describeFailureCaption = "KERVO Library",
+        .settingsFailureCaption = "Matte Plug-in",
+        .editorTitle = nullptr,
     },
-    SetupLumaFade,
-    RenderLumaFade,
-    nullptr,
+    .setup = SetupLumaFade,
+    .render = RenderLumaFade,
+    .processAttach = nullptr,
 };

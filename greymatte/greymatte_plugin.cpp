@@ -79,16 +79,16 @@ void AttachMediaLibrary() { LoadAllFileDlls(); }
 }  // namespace
 
 extern const PluginDescription kPlugin = {
-    {
-        "Black To White",
-        "This transition uses a greyscale image to control the fade from the in image to the out image.",
-        "Black to White",
-        "Transition using greyscale image.\n" PLUGIN_CREDIT_LINE,
-        "KERVO Library",
-        "Image transition Plug-in",
-        nullptr,
+    .texts = {
+        .name = "Black To White",
+        .description = "This transition uses a greyscale image to control the fade from the in image to the out image.",
+        .aboutCaption = "Black to White",
+        .aboutText = "Transition using greyscale image.\n" PLUGIN_CREDIT_LINE,
+        .describeFailureCaption = "KERVO Library",
+        .settingsFailureCaption = "Image transition Plug-in",
+        .editorTitle = nullptr,
     },
-    SetupMatte,
-    RenderMatte,
-    AttachMediaLibrary,
+    .setup = SetupMatte,
+    .render = RenderMatte,
+    .processAttach = AttachMediaLibrary,
 };

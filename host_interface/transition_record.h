@@ -43,7 +43,8 @@ constexpr std::size_t kNameBlockBytes = 20;
 constexpr std::size_t kDescriptionBlockBytes = 300;
 constexpr int kIconSlots = 8;
 
-// Filled by the plug-in during TR_DESCRIBE.
+// Filled by the plug-in during TR_DESCRIBE. The info words hold the fixed
+// values noted beside them in every plug-in; what they mean is the host's.
 struct TransitionDescribeView {
     std::uint32_t infoVersion;  // 2
     std::uint32_t infoKind;     // 2; the same word is `settings` in the call view

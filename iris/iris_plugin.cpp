@@ -43,16 +43,16 @@ std::int32_t RenderIrisFrame(TransitionCallView& record) {
 }  // namespace
 
 extern const PluginDescription kPlugin = {
-    {
-        "iris",
-        "This is an iris transition.",
-        "Iris transition",
-        "Iris Transition.\n\n" PLUGIN_CREDIT_LINE,
-        "KERVO Library",
-        nullptr,
-        "Iris transition",
+    .texts = {
+        .name = "iris",
+        .description = "This is an iris transition.",
+        .aboutCaption = "Iris transition",
+        .aboutText = "Iris Transition.\n\n" PLUGIN_CREDIT_LINE,
+        .describeFailureCaption = "KERVO Library",
+        .settingsFailureCaption = nullptr,
+        .editorTitle = "Iris transition",
     },
-    SetupIris,
-    RenderIrisFrame,
-    nullptr,
+    .setup = SetupIris,
+    .render = RenderIrisFrame,
+    .processAttach = nullptr,
 };

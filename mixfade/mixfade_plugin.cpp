@@ -24,16 +24,16 @@ std::int32_t RenderCrossFade(TransitionCallView& record) {
 }  // namespace
 
 extern const PluginDescription kPlugin = {
-    {
-        "Cross Fade",
-        "This transition will do a smooth fade from one image to the next.",
-        "Cross Fade transition",
-        "Crossfade transition.\n" PLUGIN_CREDIT_LINE,
-        "Cross Fade Transition",
-        nullptr,
-        nullptr,
+    .texts = {
+        .name = "Cross Fade",
+        .description = "This transition will do a smooth fade from one image to the next.",
+        .aboutCaption = "Cross Fade transition",
+        .aboutText = "Crossfade transition.\n" PLUGIN_CREDIT_LINE,
+        .describeFailureCaption = "Cross Fade Transition",
+        .settingsFailureCaption = nullptr,
+        .editorTitle = nullptr,
     },
-    nullptr,
-    RenderCrossFade,
-    nullptr,
+    .setup = nullptr,
+    .render = RenderCrossFade,
+    .processAttach = nullptr,
 };

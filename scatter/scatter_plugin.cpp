@@ -68,16 +68,16 @@ std::int32_t RenderScatter(TransitionCallView& record) {
 }  // namespace
 
 extern const PluginDescription kPlugin = {
-    {
-        "scatter",
-        "This transition will do a smooth fade from one image to the next.",
-        "scatter transition",
-        "scatter transition.\n" PLUGIN_CREDIT_LINE,
-        "scatter Transition",
-        nullptr,
-        "Scatter transition",
+    .texts = {
+        .name = "scatter",
+        .description = "This transition will do a smooth fade from one image to the next.",
+        .aboutCaption = "scatter transition",
+        .aboutText = "scatter transition.\n" PLUGIN_CREDIT_LINE,
+        .describeFailureCaption = "scatter Transition",
+        .settingsFailureCaption = nullptr,
+        .editorTitle = "Scatter transition",
     },
-    SetupScatter,
-    RenderScatter,
-    nullptr,
+    .setup = SetupScatter,
+    .render = RenderScatter,
+    .processAttach = nullptr,
 };

@@ -4,8 +4,16 @@
 #include "plugin.h"
 
 extern const PluginDescription kPlugin = {
-    {"No Icon", "A frame without a picture.", "No icon", "No icon.\n", "No Icon", nullptr, nullptr},
-    nullptr,
-    nullptr,
-    nullptr,
+    .texts = {
+        .name = "No Icon",
+        .description = "A frame without a picture.",
+        .aboutCaption = "No icon",
+        .aboutText = "No icon.\n",
+        .describeFailureCaption = "No Icon",
+        .settingsFailureCaption = nullptr,
+        .editorTitle = nullptr,
+    },
+    .setup = nullptr,
+    .render = nullptr,
+    .processAttach = nullptr,
 };
