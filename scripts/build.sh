@@ -12,18 +12,14 @@ step "checking the packages (scripts/setup.sh installs what is missing)"
 bash "$ROOT/scripts/setup.sh"
 
 step "building the native side in $NATIVE_BUILD"
-cmake -S "$ROOT" -B "$NATIVE_BUILD" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S "$ROOT" -B "$NATIVE_BUILD" -DCMAKE_BUILD_TYPE=Release -DWERROR="$WERROR" >/dev/null
 cmake --build "$NATIVE_BUILD" -j "$JOBS"
 
 step "building the 32-bit Windows side in $WIN_BUILD"
 cmake -S "$ROOT" -B "$WIN_BUILD" -DCMAKE_BUILD_TYPE=Release \
       -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-i686.cmake" \
-      -DNATIVE_BUILD_DIR="$NATIVE_BUILD" >/dev/null
+      -DNATIVE_BUILD_DIR="$NATIVE_BUILD" -DWERROR="$WERROR" >/dev/null
 cmake --build "$WIN_BUILD" -j "$JOBS"
 
-# A new Wine prefix takes a few seconds to make; do it once, here.
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    step "making the Wine prefix in $WINEPREFIX"
-    wineboot -i >/dev/null 2>&1 || true
-    wineserver -w
-fi
+step "making the Wine prefix in $WINEPREFIX where it is missing"
+bash "$ROOT/scripts/wine-prefix.sh"

@@ -8,6 +8,8 @@ export WINEDEBUG=-all
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
+# Every Windows program runs through the build's one Wine runner.
+WINE_RUN=(bash "$SRC/cmake/wine-run.sh")
 IN="$SRC/samples/in.png"
 OUT="$SRC/samples/out.png"
 
@@ -19,7 +21,7 @@ fail() {
 # preview ARGS...: runs the host; sets status, and the files out.txt, err.txt.
 # Wine's services would keep a pipe open, so the output goes through files.
 preview() {
-    wine "$BIN/preview.exe" "$@" >"$work/stdout" 2>"$work/stderr" </dev/null
+    "${WINE_RUN[@]}" "$BIN/preview.exe" "$@" >"$work/stdout" 2>"$work/stderr"
     status=$?
     tr -d '\r' <"$work/stdout" >"$work/out.txt"
     tr -d '\r' <"$work/stderr" >"$work/err.txt"

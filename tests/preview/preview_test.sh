@@ -267,11 +267,11 @@ preview setup "$GLOW" --settings "$work/glow_direction.settings" --direction bla
 dialog_setup() {
     local plugin=$1 caption=$2 file=$3
     shift 3
-    wine "$BIN/preview.exe" setup "$plugin" --settings "$file" >"$work/stdout" 2>"$work/stderr" </dev/null &
+    "${WINE_RUN[@]}" "$BIN/preview.exe" setup "$plugin" --settings "$file" >"$work/stdout" 2>"$work/stderr" &
     local pid=$!
-    if ! wine "$BIN/press_buttons.exe" preview.exe "$caption" "$@" >/dev/null 2>"$work/press.txt" </dev/null; then
+    if ! "${WINE_RUN[@]}" "$BIN/press_buttons.exe" preview.exe "$caption" "$@" >/dev/null 2>"$work/press.txt"; then
         fail "could not answer the dialog: $(tr -d '\r' <"$work/press.txt")"
-        kill "$pid"
+        pkill -P "$pid"
     fi
     wait "$pid"
     status=$?
@@ -280,8 +280,8 @@ dialog_setup() {
 
 
 case_name="glowfade setup without a display"
-env -u DISPLAY wine "$BIN/preview.exe" setup "$GLOW" --settings "$work/nodisplay.settings" \
-    >"$work/stdout" 2>"$work/stderr" </dev/null
+env -u DISPLAY "${WINE_RUN[@]}" "$BIN/preview.exe" setup "$GLOW" --settings "$work/nodisplay.settings" \
+    >"$work/stdout" 2>"$work/stderr"
 status=$?
 tr -d '\r' <"$work/stderr" >"$work/err.txt"
 expect_error "needs a display"
@@ -382,14 +382,15 @@ expect_no_output "$work/mix.settings"
 #  Ctrl-C ----------------------------------------------------------------------
 
 case_name="Ctrl-C"
-wine "$BIN/preview.exe" render "$MIX" --in "$IN" --out "$OUT" --frames 60 --size 2500x2500 \
-    --output "$work/stopped" >"$work/stdout" 2>"$work/stderr" </dev/null &
+"${WINE_RUN[@]}" "$BIN/preview.exe" render "$MIX" --in "$IN" --out "$OUT" --frames 60 --size 2500x2500 \
+    --output "$work/stopped" >"$work/stdout" 2>"$work/stderr" &
 pid=$!
 for _ in $(seq 300); do
     [ -e "$work/stopped/frame_001.png" ] && break
     sleep 0.1
 done
-kill -INT "$pid"
+# The interrupt goes to the program itself, under the runner.
+pkill -INT -P "$pid"
 wait "$pid"
 status=$?
 tr -d '\r' <"$work/stderr" >"$work/err.txt"
