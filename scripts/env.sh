@@ -8,3 +8,6 @@ export WINEPREFIX="$ROOT/build/wineprefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 JOBS="$(nproc)"
+# CI (CI=true) builds with warnings as errors.
+WERROR=OFF
+if [ "${CI:-}" = true ]; then WERROR=ON; fi

@@ -11,7 +11,7 @@ echo "== native tests"
 ctest --test-dir "$NATIVE_BUILD" --output-on-failure -j "$JOBS"
 
 echo "== native tests under AddressSanitizer and UBSan"
-cmake -S "$ROOT" -B "$SANITIZE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON >/dev/null
+cmake -S "$ROOT" -B "$SANITIZE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE=ON -DWERROR="$WERROR" >/dev/null
 cmake --build "$SANITIZE_BUILD" -j "$JOBS" >/dev/null
 ctest --test-dir "$SANITIZE_BUILD" --output-on-failure -j "$JOBS"
 
