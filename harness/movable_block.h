@@ -1,5 +1,6 @@
 #pragma once
-// Settings blocks as the host keeps them: movable global memory.
+// Settings blocks as the host keeps them: movable global memory, made,
+// read and watched by the programs that drive the plug-ins.
 
 #include <windows.h>
 
@@ -7,14 +8,18 @@
 #include <cstring>
 #include <vector>
 
-// A new movable block holding bytes; the caller frees it.
+// A new movable block holding bytes, or NULL when the memory cannot be had;
+// the caller frees it. A block of no bytes has nothing to lock.
 inline HGLOBAL MovableCopy(const std::vector<std::uint8_t>& bytes) {
     HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    if (block == nullptr) return nullptr;
-    if (!bytes.empty()) {
-        std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
-        GlobalUnlock(block);
+    if (block == nullptr || bytes.empty()) return block;
+    void* data = GlobalLock(block);
+    if (data == nullptr) {
+        GlobalFree(block);
+        return nullptr;
     }
+    std::memcpy(data, bytes.data(), bytes.size());
+    GlobalUnlock(block);
     return block;
 }
 
@@ -29,3 +34,4 @@ inline std::vector<std::uint8_t> MovableBytes(HGLOBAL block) {
 }
 
 inline UINT LockCount(HGLOBAL block) { return GlobalFlags(block) & GMEM_LOCKCOUNT; }
+

@@ -16,7 +16,7 @@ MAY_USE = {
     "host_interface": ["host_interface", "simd"],
     "image_files": ["image_files"],
     "frame": FRAME,
-    "harness": ["harness", "host_interface", "simd"],
+    "harness": ["harness", "host_interface", "image_files", "simd"],
     "frei0r": ["frei0r", "image_files"] + PLUGINS + FRAME,
     "bench": ["bench", "image_files", "harness"] + PLUGINS + FRAME,
 }

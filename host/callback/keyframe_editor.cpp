@@ -13,6 +13,7 @@
 
 #include "host_callback_api.h"
 #include "keyframe_block.h"
+#include "movable_block.h"
 
 namespace {
 
@@ -62,14 +63,8 @@ std::int32_t HOST_CALL EditorSetParamsDialog(std::int32_t paramCount, const std:
         parameters.push_back(KeysOf(i, startValues, endValues, paramNames, flagWords));
     const std::vector<std::uint8_t> bytes = WriteKeyframeBlock(parameters);
 
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
-    void* data = block != nullptr ? GlobalLock(block) : nullptr;
-    if (data == nullptr) {
-        if (block != nullptr) GlobalFree(block);
-        return 0;
-    }
-    std::memcpy(data, bytes.data(), bytes.size());
-    GlobalUnlock(block);
+    HGLOBAL block = MovableCopy(bytes);
+    if (block == nullptr) return 0;
 
     // The host owns the block it replaces.
     if (*settingsSlot != nullptr) GlobalFree(static_cast<HGLOBAL>(*settingsSlot));

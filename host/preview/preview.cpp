@@ -22,6 +22,7 @@
 #include "key_list.h"
 #include "luma_fade_settings.h"
 #include "matte_settings.h"
+#include "movable_block.h"
 #include "movie.h"
 #include "output_file.h"
 #include "picture.h"
@@ -189,7 +190,7 @@ int Setup(Session& session, const Options& options) {
         !RunSetup(session, options, settings, error))
         return Fail(error);
     if (settings == nullptr) return Fail(session.name + " made no settings: nothing was saved");
-    const Bytes block = ReadMovableBlock(settings);
+    const Bytes block = MovableBytes(settings);
     if (!WriteWholeFile(file, block.data(), block.size(), error)) return Fail(error);
     std::printf("settings of %s (%u bytes) saved to %s\n", session.name.c_str(), static_cast<unsigned>(block.size()),
                 file.c_str());

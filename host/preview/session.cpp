@@ -8,6 +8,7 @@
 #include "key_list.h"
 #include "output_file.h"
 #include "matte_settings.h"
+#include "movable_block.h"
 #include "settings.h"
 
 namespace {
@@ -18,7 +19,7 @@ bool ReadSettingsFile(const Session& session, const std::string& file, HGLOBAL& 
     Bytes block;
     if (!ReadWholeFile(file, kMaxSettingsFileBytes, block, error)) return false;
     if (!CheckSettingsBlock(*session.profile, block, file, error)) return false;
-    settings = MakeMovableBlock(block);
+    settings = MovableCopy(block);
     if (settings == nullptr) error = "no memory for the settings block";
     return settings != nullptr;
 }
@@ -104,7 +105,7 @@ bool RunSetup(Session& session, const Options& options, HGLOBAL& settings, std::
     if (dialogPlugin && choices.any()) {
         Bytes block;
         if (!BuildDialogSettings(profile, choices, session.path, block, error)) return false;
-        settings = MakeMovableBlock(block);
+        settings = MovableCopy(block);
         if (settings == nullptr) error = "no memory for the settings block";
         return settings != nullptr;
     }
@@ -194,7 +195,7 @@ bool SettingsFromOptions(Session& session, const Options& options, HGLOBAL& sett
 // will, through the media library, and says so.
 bool CheckControlImage(const Session& session, HGLOBAL settings, std::int32_t columns, std::int32_t rows,
                        bool keepGoing, std::string& error) {
-    const Bytes block = ReadMovableBlock(settings);
+    const Bytes block = MovableBytes(settings);
     if (session.profile->settings != SettingsKind::Matte || block.size() != sizeof(MatteSettings)) return true;
     MatteSettings matte;
     std::memcpy(&matte, block.data(), sizeof matte);

@@ -74,25 +74,3 @@ bool BuildDialogSettings(const PluginProfile& profile, const DialogChoices& choi
             profile.describeName;
     return false;
 }
-
-HGLOBAL MakeMovableBlock(const Bytes& bytes) {
-    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.empty() ? 1 : bytes.size());
-    void* data = block ? GlobalLock(block) : nullptr;
-    if (data == nullptr) {
-        if (block) GlobalFree(block);
-        return nullptr;
-    }
-    if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
-    GlobalUnlock(block);
-    return block;
-}
-
-Bytes ReadMovableBlock(HGLOBAL block) {
-    Bytes bytes;
-    const void* data = block ? GlobalLock(block) : nullptr;
-    if (data == nullptr) return bytes;
-    const auto* first = static_cast<const std::uint8_t*>(data);
-    bytes.assign(first, first + GlobalSize(block));
-    GlobalUnlock(block);
-    return bytes;
-}

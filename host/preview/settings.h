@@ -16,8 +16,3 @@
 // path is formed as the plug-in forms it.
 bool BuildDialogSettings(const PluginProfile& profile, const DialogChoices& choices, const std::string& pluginPath,
                          Bytes& block, std::string& error);
-
-// A new movable block holding bytes (NULL when memory is short).
-HGLOBAL MakeMovableBlock(const Bytes& bytes);
-// The bytes of a movable block.
-Bytes ReadMovableBlock(HGLOBAL block);

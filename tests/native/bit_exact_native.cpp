@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "bit_exact_cases.h"
+#include "control_image_block.h"
 #include "cross_fade.h"
 #include "dissolve.h"
 #include "field_times.h"
@@ -63,13 +64,8 @@ int main() {
         const std::vector<Pixel32> out = RandomFrame(pixels, c.seed + 100);
         // The control image as the media library lays it out: header, then the rows.
         const std::vector<std::uint8_t> pixelsOfControl = MatteBitExactControl(matte);
-        std::vector<std::uint8_t> block(40, 0);
-        const std::uint32_t header[] = {40, static_cast<std::uint32_t>(matte.controlWidth),
-                                        static_cast<std::uint32_t>(matte.controlHeight)};
-        std::memcpy(block.data(), header, sizeof header);
-        block[12] = 1;
-        block[14] = 24;
-        block.insert(block.end(), pixelsOfControl.begin(), pixelsOfControl.end());
+        std::vector<std::uint8_t> block =
+            ControlImageBlock(matte.controlWidth, matte.controlHeight, 24, 0, {}, pixelsOfControl);
         ControlImageView view;
         if (!ViewControlImage(block.data(), block.size(), view)) return 1;
         const float t = FrameTime(c.position, c.duration, 0.0);

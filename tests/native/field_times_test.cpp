@@ -2,36 +2,51 @@
 
 #include <gtest/gtest.h>
 
+#include "iris_geometry.h"
 #include "transition_record.h"
 
+// The two ways the plug-ins time a frame's fields: the cross fade's and the
+// dissolve's, and the iris's own (its odd rows are later only with both bits
+// set; otherwise its even rows are, also on a frame that is not interlaced).
 struct FieldTimesCase {
+    const char* form;
+    FieldTimes (*times)(std::int32_t position, std::int32_t duration, std::uint32_t flags);
     std::int32_t position, duration;
     std::uint32_t flags;
     float even, odd;
 };
 
-class CrossFieldTimesTest : public ::testing::TestWithParam<FieldTimesCase> {};
+class FieldTimesTest : public ::testing::TestWithParam<FieldTimesCase> {};
 
-TEST_P(CrossFieldTimesTest, FormsEachFieldsTime) {
+TEST_P(FieldTimesTest, FormsEachFieldsTime) {
     const FieldTimesCase& c = GetParam();
-    const FieldTimes times = CrossFieldTimes(c.position, c.duration, c.flags);
-    EXPECT_EQ(times.evenRowTime, c.even);
-    EXPECT_EQ(times.oddRowTime, c.odd);
+    const FieldTimes times = c.times(c.position, c.duration, c.flags);
+    EXPECT_EQ(times.evenRowTime, c.even) << c.form << " " << c.position << " / " << c.duration << " flags " << c.flags;
+    EXPECT_EQ(times.oddRowTime, c.odd) << c.form << " " << c.position << " / " << c.duration << " flags " << c.flags;
 }
 
+constexpr std::uint32_t kBothBits = TRF_INTERLACED | TRF_FIELD_ORDER;
+
 INSTANTIATE_TEST_SUITE_P(
-    Flags, CrossFieldTimesTest,
+    Flags, FieldTimesTest,
     ::testing::Values(
-        FieldTimesCase{3, 10, 0, 0.3f, 0.3f},
-        FieldTimesCase{3, 10, TRF_INTERLACED, 0.3f, 0.35f},
-        FieldTimesCase{3, 10, TRF_INTERLACED | TRF_FIELD_ORDER, 0.35f, 0.3f},
+        FieldTimesCase{"cross", CrossFieldTimes, 3, 10, 0, 0.3f, 0.3f},
+        FieldTimesCase{"cross", CrossFieldTimes, 3, 10, TRF_INTERLACED, 0.3f, 0.35f},
+        FieldTimesCase{"cross", CrossFieldTimes, 3, 10, kBothBits, 0.35f, 0.3f},
         // The field-order bit means nothing without the interlace bit.
-        FieldTimesCase{3, 10, TRF_FIELD_ORDER, 0.3f, 0.3f},
-        FieldTimesCase{0, 4, TRF_INTERLACED | TRF_FIELD_ORDER, 0.125f, 0.0f},
+        FieldTimesCase{"cross", CrossFieldTimes, 3, 10, TRF_FIELD_ORDER, 0.3f, 0.3f},
+        FieldTimesCase{"cross", CrossFieldTimes, 0, 4, kBothBits, 0.125f, 0.0f},
         // A transition of no frames stays at its start, whatever the position.
-        FieldTimesCase{5, 0, TRF_INTERLACED, 0.0f, 0.0f},
-        FieldTimesCase{0, 0, 0, 0.0f, 0.0f},
-        FieldTimesCase{5, -10, 0, -0.5f, -0.5f}));
+        FieldTimesCase{"cross", CrossFieldTimes, 5, 0, TRF_INTERLACED, 0.0f, 0.0f},
+        FieldTimesCase{"cross", CrossFieldTimes, 0, 0, 0, 0.0f, 0.0f},
+        FieldTimesCase{"cross", CrossFieldTimes, 5, -10, 0, -0.5f, -0.5f},
+        FieldTimesCase{"iris", IrisFieldTimes, 3, 10, kBothBits, 0.3f, 0.35f},
+        FieldTimesCase{"iris", IrisFieldTimes, 3, 10, TRF_INTERLACED, 0.35f, 0.3f},
+        FieldTimesCase{"iris", IrisFieldTimes, 3, 10, 0, 0.35f, 0.3f},
+        FieldTimesCase{"iris", IrisFieldTimes, 3, 10, TRF_FIELD_ORDER, 0.35f, 0.3f},
+        // No duration: the start, for both fields.
+        FieldTimesCase{"iris", IrisFieldTimes, 3, 0, TRF_INTERLACED, 0.0f, 0.0f},
+        FieldTimesCase{"iris", IrisFieldTimes, 5, -10, 0, static_cast<float>(-5.5 / 10), -0.5f}));
 
 TEST(FrameTimeTest, RoundsTheDoubleQuotientOnceToFloat) {
     EXPECT_EQ(FrameTime(9, 10, 0.0), static_cast<float>(0.9));

@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "call_log.h"
 #include "iris_cases.h"
 #include "iris_geometry.h"
 #include "iris_render.h"
@@ -146,32 +147,7 @@ TEST(IrisGeometryShapeTest, NothingToDrawWithoutARadiusOrAFrame) {
         EXPECT_FALSE(ComputeIrisGeometry(some, some, size.first, size.second, even, odd));
 }
 
-// ---- Field times and the key-frame block.
-
-struct TimesCase {
-    std::int32_t position, duration;
-    std::uint32_t flags;
-    float even, odd;
-};
-
-class IrisFieldTimesTest : public ::testing::TestWithParam<TimesCase> {};
-
-TEST_P(IrisFieldTimesTest, FormsTheIrissOwnFieldTimes) {
-    const TimesCase& c = GetParam();
-    const FieldTimes times = IrisFieldTimes(c.position, c.duration, c.flags);
-    EXPECT_EQ(times.evenRowTime, c.even);
-    EXPECT_EQ(times.oddRowTime, c.odd);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Flags, IrisFieldTimesTest,
-    ::testing::Values(TimesCase{3, 10, TRF_INTERLACED | TRF_FIELD_ORDER, 0.3f, 0.35f},
-                      TimesCase{3, 10, TRF_INTERLACED, 0.35f, 0.3f},
-                      TimesCase{3, 10, 0, 0.35f, 0.3f},
-                      TimesCase{3, 10, TRF_FIELD_ORDER, 0.35f, 0.3f},
-                      // No duration: the start, for both fields.
-                      TimesCase{3, 0, TRF_INTERLACED, 0.0f, 0.0f},
-                      TimesCase{5, -10, 0, static_cast<float>(-5.5 / 10), -0.5f}));
+// ---- The key-frame block.
 
 // Keys (0, a) and (1000, b) for each value.
 std::vector<std::uint8_t> LinearBlock(const std::vector<std::pair<float, float>>& values) {
@@ -222,23 +198,11 @@ TEST(IrisBlockTest, ParametersTheBlockLacksAreZero) {
 
 // ---- Progress and abort on the pixel path.
 
-struct CallLog {
-    std::vector<std::pair<std::int32_t, std::int32_t>> progress;
-    int abortTests = 0;
-    int abortOnTest = 0;
-};
-CallLog callLog;
-
-std::int32_t LogProgress(std::int32_t current, std::int32_t total) {
-    callLog.progress.emplace_back(current, total);
-    return 0;
-}
-
-std::int32_t LogAbort() { return ++callLog.abortTests == callLog.abortOnTest ? 1 : 0; }
-
 class IrisProgressTest : public ::testing::Test {
 protected:
-    void SetUp() override { callLog = CallLog{}; }
+    void SetUp() override { activeLog = &callLog; }
+    void TearDown() override { activeLog = nullptr; }
+    CallLog callLog;
     // 10 x 10, radiusPx 2 around (5, 5), turned: even rows 4 and 6, odd rows 3, 5 and 7.
     const IrisParams turned = IrisAt(0, 0, 20, 0, 0, 1);
     std::vector<Pixel32> in = RandomFrame(100, 1);
@@ -251,15 +215,15 @@ TEST_F(IrisProgressTest, CurrentCountsOverBothFieldsBands) {
     // current = (f + 1) x y - 4 - 3, total = (6 - 4) + (7 - 3).
     const std::vector<std::pair<std::int32_t, std::int32_t>> expected{{-3, 6}, {-1, 6}, {-1, 6}, {3, 6}, {7, 6}};
     EXPECT_EQ(callLog.progress, expected);
-    EXPECT_EQ(callLog.abortTests, 5);
+    EXPECT_EQ(callLog.abortCalls, 5);
 }
 
 TEST_F(IrisProgressTest, TheSpanPathNeitherReportsNorAsks) {
     const IrisParams plain = IrisAt(0, 0, 20, 0, 0, 0);
-    callLog.abortOnTest = 1;
+    callLog.abortAtCall = 1;
     EXPECT_EQ(RenderIris(plain, plain, in.data(), out.data(), 10, 10, RowCallbacks{LogProgress, LogAbort}), 1);
     EXPECT_TRUE(callLog.progress.empty());
-    EXPECT_EQ(callLog.abortTests, 0);
+    EXPECT_EQ(callLog.abortCalls, 0);
     EXPECT_EQ(in[55], out[55]);
 }
 

@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "call_log.h"
+#include "control_image_block.h"
 #include "field_times.h"
 #include "matte_reference.h"
 #include "test_frames.h"
@@ -17,25 +19,11 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// An image block as the media library fills it.
-Bytes ControlBlock(std::int32_t width, std::int32_t height, int bits, std::uint32_t colours, const Bytes& palette,
-                   const Bytes& pixels, std::size_t extra = 0) {
-    Bytes block(40 + palette.size() + pixels.size() + extra, 0);
-    const std::uint32_t header[] = {40, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
-    std::memcpy(block.data(), header, sizeof header);
-    block[12] = 1;
-    block[14] = static_cast<std::uint8_t>(bits);
-    std::memcpy(block.data() + 32, &colours, 4);
-    std::copy(palette.begin(), palette.end(), block.begin() + 40);
-    std::copy(pixels.begin(), pixels.end(), block.begin() + 40 + palette.size());
-    return block;
-}
-
 // A 24-bit grey control image with the given values, row after row.
 Bytes GreyBlock(std::int32_t width, std::int32_t height, const std::vector<int>& values) {
     Bytes pixels;
     for (int v : values) pixels.insert(pixels.end(), 3, static_cast<std::uint8_t>(v));
-    return ControlBlock(width, height, 24, 0, {}, pixels);
+    return ControlImageBlock(width, height, 24, 0, {}, pixels);
 }
 
 ControlImageView View(Bytes& block) {
@@ -176,7 +164,7 @@ class ControlViewTest : public ::testing::TestWithParam<ViewCase> {};
 
 TEST_P(ControlViewTest, PixelRowsFollowThePalette) {
     const ViewCase& c = GetParam();
-    Bytes block = ControlBlock(3, 2, c.bits, c.colours, Bytes(4 * c.paletteEntries), Bytes(3 * 2 * (c.bits / 8)));
+    Bytes block = ControlImageBlock(3, 2, c.bits, c.colours, Bytes(4 * c.paletteEntries), Bytes(3 * 2 * (c.bits / 8)));
     ControlImageView view;
     ASSERT_TRUE(ViewControlImage(block.data(), block.size(), view)) << c.what;
     EXPECT_TRUE(view.drawable);
@@ -205,7 +193,7 @@ class HostileControlViewTest : public ::testing::TestWithParam<BadViewCase> {};
 
 TEST_P(HostileControlViewTest, HeadersThatDoNotFitTheBlockAreRefused) {
     const BadViewCase& c = GetParam();
-    Bytes block = ControlBlock(c.width, c.height, c.bits, c.colours, {}, Bytes(64));
+    Bytes block = ControlImageBlock(c.width, c.height, c.bits, c.colours, {}, Bytes(64));
     ControlImageView view;
     EXPECT_FALSE(ViewControlImage(block.data(), block.size(), view)) << c.what;
 }
@@ -224,28 +212,17 @@ TEST(ControlViewTest, ShortBlocksAndOtherDepths) {
     Bytes header(39);
     EXPECT_FALSE(ViewControlImage(header.data(), header.size(), view));
     EXPECT_FALSE(ViewControlImage(nullptr, 0, view));
-    Bytes fourBits = ControlBlock(4, 4, 4, 16, Bytes(64), Bytes(8));
+    Bytes fourBits = ControlImageBlock(4, 4, 4, 16, Bytes(64), Bytes(8));
     ASSERT_TRUE(ViewControlImage(fourBits.data(), fourBits.size(), view));
     EXPECT_FALSE(view.drawable);
 }
 
-// What the renderer reported through the callbacks.
-std::vector<std::pair<std::int32_t, std::int32_t>> progressSeen;
-int abortTests = 0;
-int abortOnTest = 0;
-std::int32_t RecordProgress(std::int32_t current, std::int32_t total) {
-    progressSeen.emplace_back(current, total);
-    return 0;
-}
-std::int32_t RecordAbort() { return ++abortTests == abortOnTest ? 1 : 0; }
-
 class MatteRowsTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        progressSeen.clear();
-        abortTests = 0;
-        abortOnTest = 0;
-    }
+    void SetUp() override { activeLog = &callLog; }
+    void TearDown() override { activeLog = nullptr; }
+    // What the renderer reported through the callbacks.
+    CallLog callLog;
 };
 
 using Renderer = std::int32_t (*)(Pixel32*, const Pixel32*, std::int32_t, std::int32_t, std::int32_t, float,
@@ -304,7 +281,7 @@ class ControlValueTest : public MatteRowsTest, public ::testing::WithParamInterf
 
 TEST_P(ControlValueTest, LargestOfRedGreenBlue) {
     const DepthCase& c = GetParam();
-    Bytes block = ControlBlock(1, 1, c.bits, static_cast<std::uint32_t>(c.palette.size() / 4), c.palette, c.pixel);
+    Bytes block = ControlImageBlock(1, 1, c.bits, static_cast<std::uint32_t>(c.palette.size() / 4), c.palette, c.pixel);
     // Feathered at t 0.5, direction set: the weight is the control value itself.
     ExpectWeights(FeatheredMatteRows, 2, 3, 1, 0.5f, block, std::vector<float>(6, static_cast<float>(c.controlValue)));
     ExpectWeights(HardMatteRows, 1, 1, 1, (c.controlValue + 0.5f) / 255.0f, block, {128});  // T is the value
@@ -334,16 +311,16 @@ TEST_F(MatteRowsTest, TwoByTwoImageOntoFourByFour) {
 TEST_F(MatteRowsTest, NothingToDrawCallsNothing) {
     Bytes block = GreyBlock(1, 1, {0});
     EXPECT_EQ(
-        FeatheredMatteRows(nullptr, nullptr, 0, 5, 0, 0.5f, View(block), RowCallbacks{RecordProgress, RecordAbort}), 1);
-    Bytes fourBits = ControlBlock(2, 2, 4, 16, Bytes(64), Bytes(2));
+        FeatheredMatteRows(nullptr, nullptr, 0, 5, 0, 0.5f, View(block), RowCallbacks{LogProgress, LogAbort}), 1);
+    Bytes fourBits = ControlImageBlock(2, 2, 4, 16, Bytes(64), Bytes(2));
     ControlImageView view;
     ASSERT_TRUE(ViewControlImage(fourBits.data(), fourBits.size(), view));
     std::vector<Pixel32> in = RandomFrame(4, 3);
     const std::vector<Pixel32> original = in;
-    EXPECT_EQ(HardMatteRows(in.data(), in.data(), 2, 2, 0, 0.5f, view, RowCallbacks{RecordProgress, RecordAbort}), 1);
+    EXPECT_EQ(HardMatteRows(in.data(), in.data(), 2, 2, 0, 0.5f, view, RowCallbacks{LogProgress, LogAbort}), 1);
     EXPECT_TRUE(in == original);
-    EXPECT_TRUE(progressSeen.empty());
-    EXPECT_EQ(abortTests, 0);
+    EXPECT_TRUE(callLog.progress.empty());
+    EXPECT_EQ(callLog.abortCalls, 0);
 }
 
 TEST_F(MatteRowsTest, EveryByteBlendsAsTheBlendFormulaSays) {

@@ -20,17 +20,6 @@ TransitionRecord FilledRecord() {
     return record;
 }
 
-std::vector<std::uint8_t> IconPixelsFromSource(const char* plugin) {
-    const std::string path = std::string(TEST_SOURCE_DIR) + "/" + plugin + "/icon.bmp";
-    std::vector<std::uint8_t> pixels(kIconPixelBytes);
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (file == nullptr) return {};
-    std::fseek(file, 54, SEEK_SET);  // file header and info header
-    const std::size_t read = std::fread(pixels.data(), 1, pixels.size(), file);
-    std::fclose(file);
-    return read == pixels.size() ? pixels : std::vector<std::uint8_t>{};
-}
-
 // The order in which the plug-in gives memory and resources back.
 struct ReleaseEvent {
     char kind;  // 'r' FreeResource, 'u' GlobalUnlock, 'f' GlobalFree

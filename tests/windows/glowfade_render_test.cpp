@@ -18,22 +18,16 @@ class GlowfadeRenderTest : public RenderTest {
 protected:
     GlowfadeRenderTest() : RenderTest("glowfade.tra") {}
 
-    void TearDown() override {
-        for (HGLOBAL block : blocks_) GlobalFree(block);  // the host's to free
-    }
-
     // A record over the images at position / duration with a stored block of
     // these bytes, which lives until the test ends.
     TransitionRecord StoredRecord(Images& images, const std::vector<std::uint8_t>& bytes, std::int32_t position,
                                   std::int32_t duration, std::int32_t rows = kRows) {
         TransitionRecord record = RecordFor(images, rows, kColumns);
-        blocks_.push_back(MovableCopy(bytes));
-        record.call.settings = blocks_.back();
+        record.call.settings = Block(bytes);
         record.call.position = position;
         record.call.duration = duration;
         return record;
     }
-    void Keep(HGLOBAL block) { blocks_.push_back(block); }
 
     // Every pixel must be the plain rule's at this offset and these settings.
     static void ExpectFrame(Images& images, std::int32_t offset, std::int32_t direction, std::int32_t source) {
@@ -45,9 +39,6 @@ protected:
         }
         EXPECT_TRUE(images.GuardsIntact());
     }
-
-private:
-    std::vector<HGLOBAL> blocks_;
 };
 
 TEST_F(GlowfadeRenderTest, ARenderBeforeAnySetupCreatesTheDefaults) {
@@ -128,8 +119,8 @@ TEST_F(GlowfadeRenderTest, ReportsRowsFromZeroAndStopsBeforeTheAbortedRow) {
         std::int32_t rowsBlended;
     };
     for (const Case c : {Case{0, kRows}, Case{1, 0}, Case{3, 2}}) {
-        fixture.log() = CallbackLog{};
-        fixture.log().abortOnTest = c.abortOnTest;
+        fixture.log() = CallLog{};
+        fixture.log().abortAtCall = c.abortOnTest;
         Images images(kRows, kColumns);
         TransitionRecord record = StoredRecord(images, {0, 1, 0, 0}, 10, 10);
         EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
@@ -153,24 +144,8 @@ TEST_F(GlowfadeRenderTest, RowsOfZeroCallNoCallbackButCountAsRendered) {
     EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
     EXPECT_EQ(images.inBuffer, images.original);
     EXPECT_TRUE(fixture.log().progress.empty());
-    EXPECT_EQ(fixture.log().abortTests, 0);
+    EXPECT_EQ(fixture.log().abortCalls, 0);
     EXPECT_EQ(record.call.flags, TRF_RENDERED);
-}
-
-TEST_F(GlowfadeRenderTest, MissingImagesAreNotRendered) {
-    Images images(kRows, kColumns);
-    for (const bool inMissing : {true, false}) {
-        TransitionRecord record = StoredRecord(images, {0, 1, 0, 0}, 10, 10);
-        if (inMissing)
-            record.call.inImage = nullptr;
-        else
-            record.call.outImage = nullptr;
-        EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
-        EXPECT_EQ(record.call.flags, 0u);
-        EXPECT_EQ(LockCount(static_cast<HGLOBAL>(record.call.settings)), 0u);
-    }
-    EXPECT_EQ(images.inBuffer, images.original);
-    EXPECT_TRUE(fixture.log().progress.empty());
 }
 
 }  // namespace

@@ -317,17 +317,4 @@ TEST_F(GlowfadeSetupTest, ABlockThatCannotBeLockedOpensNoDialog) {
     GlobalFree(settings);
 }
 
-TEST_F(GlowfadeSetupTest, AboutAndDescribeGiveTheTexts) {
-    ExpectAboutBox(fixture, "Luminance transition", "Luminance transition.\n");
-
-    TransitionRecord record = MakeCallRecord(fixture.hostDir().c_str());
-    ASSERT_EQ(fixture.Call(TR_DESCRIBE, record), 0);
-    EXPECT_STREQ(record.describe.name, "Luminance Fade");
-    EXPECT_STREQ(record.describe.description,
-                 "This transition will do a smooth fade from one image to the next, using luminance levels to "
-                 "control fading in some area before others.");
-    EXPECT_EQ(record.describe.iconCount, 1u);
-    fixture.Call(TR_RELEASE, record);
-}
-
 }  // namespace

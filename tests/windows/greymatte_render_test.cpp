@@ -251,7 +251,7 @@ TEST_F(GreymatteRenderTest, DamagedSettingsNameNoFile) {
 
 TEST_F(GreymatteRenderTest, AbortKeepsTheRestAndClosesTheFile) {
     Frames frames(4, 3);
-    fixture.log().abortOnTest = 2;  // stop before row 1
+    fixture.log().abortAtCall = 2;  // stop before row 1
     TransitionRecord record = RecordFor(frames, 4, 3, Settings(1, 0, fixture.hostDir() + "blk2whte.bmp"), 2, 2);
     EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
     EXPECT_EQ(record.call.flags, TRF_RENDERED);
@@ -382,17 +382,6 @@ TEST_F(GreymatteMemoryTest, SettingsThatCannotBeCreated) {
     EXPECT_EQ(record.call.flags, 0u);
     EXPECT_TRUE(frames.in == frames.original);
     ExpectOpensBalanced(0);
-}
-
-TEST_F(GreymatteRenderTest, DescribesItselfWithItsTextsAndIcon) {
-    TransitionRecord record = MakeCallRecord(fixture.hostDir().c_str());
-    ASSERT_EQ(fixture.Call(TR_DESCRIBE, record), 0);
-    EXPECT_STREQ(record.describe.name, "Black To White");
-    EXPECT_STREQ(record.describe.description,
-                 "This transition uses a greyscale image to control the fade from the in image to the out image.");
-    EXPECT_EQ(record.describe.iconCount, 1u);
-    EXPECT_NE(record.describe.icons[0], nullptr);
-    fixture.Call(TR_RELEASE, record);
 }
 
 // The library's own calls, as any caller makes them.

@@ -12,29 +12,11 @@
 #include "import_patch.h"
 #include "iris_cases.h"
 #include "keyframe_block.h"
-#include "plugin_fixture.h"
 #include "recording_editor.h"
+#include "render_test.h"
 #include "test_frames.h"
 
 namespace {
-
-// A key-frame block in movable memory, as the host's editor leaves it.
-class HostBlock {
-public:
-    explicit HostBlock(const std::vector<std::uint8_t>& bytes) : handle_(GlobalAlloc(GMEM_MOVEABLE, bytes.size())) {
-        void* data = GlobalLock(handle_);
-        std::memcpy(data, bytes.data(), bytes.size());
-        GlobalUnlock(handle_);
-    }
-    ~HostBlock() { GlobalFree(handle_); }
-    HostBlock(const HostBlock&) = delete;
-    HostBlock& operator=(const HostBlock&) = delete;
-    HGLOBAL handle() const { return handle_; }
-    UINT lockCount() const { return GlobalFlags(handle_) & GMEM_LOCKCOUNT; }
-
-private:
-    HGLOBAL handle_;
-};
 
 // Each value the even field's at time 0 and the odd field's from time 0.5 on,
 // for a frame at position 0 of 1 with the odd rows half a frame later.
@@ -47,29 +29,19 @@ std::vector<std::uint8_t> FieldBlock(const IrisParams& even, const IrisParams& o
 }
 constexpr std::uint32_t kOddRowsLater = TRF_INTERLACED | TRF_FIELD_ORDER;
 
-class IrisPluginTest : public ::testing::Test {
+class IrisPluginTest : public RenderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(fixture.plugin().ok()) << fixture.plugin().error();
-        ASSERT_TRUE(fixture.callbacks().ok());
-        fixture.AnswerRenderCallbacks();
-    }
+    IrisPluginTest() : RenderTest("iris.tra") {}
 
     TransitionRecord RecordFor(std::vector<Pixel32>& in, const std::vector<Pixel32>& out, std::int32_t rows,
                                std::int32_t columns, HGLOBAL settings) {
-        TransitionRecord record = MakeCallRecord(fixture.hostDir().c_str());
-        record.call.inImage = in.data();
-        record.call.outImage = out.data();
-        record.call.rows = rows;
-        record.call.columns = columns;
+        TransitionRecord record = RenderTest::RecordFor(in.data(), out.data(), rows, columns);
         record.call.settings = settings;
         record.call.position = 0;
         record.call.duration = 1;
         record.call.flags = kOddRowsLater;
         return record;
     }
-
-    PluginFixture fixture{"iris.tra"};
 };
 
 // ---- The worked examples, each field's values from the block.
@@ -80,12 +52,12 @@ TEST_P(IrisPluginExampleTest, RendersTheKnownPixels) {
     const IrisExampleCase& c = GetParam();
     std::vector<Pixel32> in = FilledFrame(c, c.in);
     const std::vector<Pixel32> out = FilledFrame(c, c.out);
-    HostBlock block(FieldBlock(c.even, c.odd));
-    TransitionRecord record = RecordFor(in, out, c.rows, c.columns, block.handle());
+    const HGLOBAL block = Block(FieldBlock(c.even, c.odd));
+    TransitionRecord record = RecordFor(in, out, c.rows, c.columns, block);
     EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
     EXPECT_EQ(record.call.flags, kOddRowsLater | TRF_RENDERED);
     EXPECT_EQ(IrisExampleMismatch(c, in), "");
-    EXPECT_EQ(block.lockCount(), 0u);
+    EXPECT_EQ(LockCount(block), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, IrisPluginExampleTest, ::testing::ValuesIn(IrisExampleCases()),
@@ -108,9 +80,10 @@ TEST_P(IrisPluginTimesTest, EachFieldAtItsTime) {
     const TimesCase& c = GetParam();
     std::vector<Pixel32> in(400, 0);
     const std::vector<Pixel32> out(400, 1);
-    HostBlock block(WriteKeyframeBlock({{FloatKey(0, -50), FloatKey(1000, 50)}, {FloatKey(0, 0), FloatKey(1000, 0)},
-                                        {FloatKey(0, 0.5f), FloatKey(1000, 0.5f)}}));
-    TransitionRecord record = RecordFor(in, out, 2, 200, block.handle());
+    const HGLOBAL block = Block(WriteKeyframeBlock({{FloatKey(0, -50), FloatKey(1000, 50)},
+                                                    {FloatKey(0, 0), FloatKey(1000, 0)},
+                                                    {FloatKey(0, 0.5f), FloatKey(1000, 0.5f)}}));
+    TransitionRecord record = RecordFor(in, out, 2, 200, block);
     record.call.position = 3;
     record.call.duration = 10;
     record.call.flags = c.flags;
@@ -148,8 +121,8 @@ TEST_F(IrisPluginTest, NoSettingsOrOnesThatCannotBeLockedLeaveTheFrame) {
     ImportPatch patch(fixture.plugin().module(), "KERNEL32.dll", "GlobalLock", reinterpret_cast<void*>(&FailingLock));
     ASSERT_TRUE(patch.ok());
     const IrisParams wide = IrisAt(0, 0, 100, 0, 0, 0);
-    HostBlock block(FieldBlock(wide, wide));
-    record = RecordFor(in, out, 10, 10, block.handle());
+    const HGLOBAL block = Block(FieldBlock(wide, wide));
+    record = RecordFor(in, out, 10, 10, block);
     EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
     EXPECT_EQ(lockCalls, 1);
     EXPECT_EQ(record.call.flags, kOddRowsLater | TRF_RENDERED);
@@ -158,10 +131,10 @@ TEST_F(IrisPluginTest, NoSettingsOrOnesThatCannotBeLockedLeaveTheFrame) {
 
 TEST_F(IrisPluginTest, ABlockOfThreeParametersLeavesTheRestZero) {
     const IrisParams circle = IrisAt(0, 0, 10, 0, 0, 0);
-    HostBlock block(FieldBlock(circle, circle, 3));
+    const HGLOBAL block = Block(FieldBlock(circle, circle, 3));
     std::vector<Pixel32> in(10000, 0);
     const std::vector<Pixel32> out(10000, 1);
-    TransitionRecord record = RecordFor(in, out, 100, 100, block.handle());
+    TransitionRecord record = RecordFor(in, out, 100, 100, block);
     EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
     // No blend and no angle: the span path, without reports; a circle of 14 pixels.
     EXPECT_TRUE(fixture.log().progress.empty());
@@ -189,14 +162,14 @@ TEST_F(IrisPluginTest, DamagedValuesAndOddRecordsStayInsideTheImages) {
                             {0, 9, 0, 1}, {12, 0, 0, 1}, {-12, 9, 0, 1}};
     constexpr std::size_t kGuard = 64;
     for (const IrisParams& p : damaged) {
-        HostBlock block(FieldBlock(p, IrisAt(0, 0, 30, 5, 10, 10)));
+        const HGLOBAL block = Block(FieldBlock(p, IrisAt(0, 0, 30, 5, 10, 10)));
         for (const Shape& shape : shapes) {
             const std::size_t pixels =
                 shape.rows > 0 && shape.columns > 0 ? static_cast<std::size_t>(shape.rows) * shape.columns : 0;
             std::vector<Pixel32> buffer = RandomFrame(pixels + 2 * kGuard, 9);
             const std::vector<Pixel32> original = buffer;
             const std::vector<Pixel32> out = RandomFrame(pixels + 1, 10);  // never empty: a real pointer
-            TransitionRecord record = RecordFor(buffer, out, shape.rows, shape.columns, block.handle());
+            TransitionRecord record = RecordFor(buffer, out, shape.rows, shape.columns, block);
             record.call.inImage = buffer.data() + kGuard;
             record.call.position = shape.position;
             record.call.duration = shape.duration;
@@ -206,7 +179,7 @@ TEST_F(IrisPluginTest, DamagedValuesAndOddRecordsStayInsideTheImages) {
             EXPECT_TRUE(std::equal(buffer.begin(), buffer.begin() + kGuard, original.begin()) &&
                         std::equal(buffer.end() - kGuard, buffer.end(), original.end() - kGuard))
                 << p.centerX << " " << shape.rows << " x " << shape.columns;
-            EXPECT_EQ(block.lockCount(), 0u);
+            EXPECT_EQ(LockCount(block), 0u);
         }
     }
 }
@@ -216,28 +189,28 @@ TEST_F(IrisPluginTest, DamagedValuesAndOddRecordsStayInsideTheImages) {
 // 10 x 10, radiusPx 2 around (5, 5), turned: even rows 4 and 6, odd rows 3, 5, 7.
 const IrisParams kTurned = IrisAt(0, 0, 20, 0, 0, 1);
 
-HostBlock* progressBlock = nullptr;
+HGLOBAL progressBlock = nullptr;
 std::vector<UINT> lockCountsSeen;
 std::int32_t __stdcall WatchLockDuringRender(std::int32_t, std::int32_t) {
-    lockCountsSeen.push_back(progressBlock->lockCount());
+    lockCountsSeen.push_back(LockCount(progressBlock));
     return 0;
 }
 
 TEST_F(IrisPluginTest, ReportsEveryRowOfThePixelPathWithTheSettingsUnlocked) {
-    HostBlock block(FieldBlock(kTurned, kTurned));
+    const HGLOBAL block = Block(FieldBlock(kTurned, kTurned));
     std::vector<Pixel32> in = RandomFrame(100, 5);
     const std::vector<Pixel32> out = RandomFrame(100, 6);
-    TransitionRecord record = RecordFor(in, out, 10, 10, block.handle());
+    TransitionRecord record = RecordFor(in, out, 10, 10, block);
     EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
     const std::vector<std::pair<std::int32_t, std::int32_t>> expected{{-3, 6}, {-1, 6}, {-1, 6}, {3, 6}, {7, 6}};
     EXPECT_EQ(fixture.log().progress, expected);
-    EXPECT_EQ(fixture.log().abortTests, 5);
+    EXPECT_EQ(fixture.log().abortCalls, 5);
 
     // The lock count shows: one lock of ours reads as 1.
-    GlobalLock(block.handle());
-    ASSERT_EQ(block.lockCount(), 1u);
-    GlobalUnlock(block.handle());
-    progressBlock = &block;
+    GlobalLock(block);
+    ASSERT_EQ(LockCount(block), 1u);
+    GlobalUnlock(block);
+    progressBlock = block;
     lockCountsSeen.clear();
     fixture.callbacks().Set("ProgressIndicate", CallbackAddress(&WatchLockDuringRender));
     fixture.Call(TR_RENDER, record);
@@ -245,13 +218,13 @@ TEST_F(IrisPluginTest, ReportsEveryRowOfThePixelPathWithTheSettingsUnlocked) {
 }
 
 TEST_F(IrisPluginTest, AbortBeforeTheFirstRowStillMarksTheFrameRendered) {
-    HostBlock block(FieldBlock(kTurned, kTurned));
+    const HGLOBAL block = Block(FieldBlock(kTurned, kTurned));
     std::vector<Pixel32> in = RandomFrame(100, 5);
     const std::vector<Pixel32> original = in;
     const std::vector<Pixel32> out = RandomFrame(100, 6);
-    TransitionRecord record = RecordFor(in, out, 10, 10, block.handle());
+    TransitionRecord record = RecordFor(in, out, 10, 10, block);
     record.call.flags |= TRF_RENDERED;
-    fixture.log().abortOnTest = 1;
+    fixture.log().abortAtCall = 1;
     EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
     EXPECT_EQ(record.call.flags, kOddRowsLater | TRF_RENDERED);
     EXPECT_EQ(in, original);
@@ -272,10 +245,10 @@ TEST_F(IrisPluginTest, RenderGivesTheCallbackLibraryBackAndSetupKeepsIt) {
     ImportPatch free(fixture.plugin().module(), "KERNEL32.dll", "FreeLibrary", reinterpret_cast<void*>(&CountFree));
     ASSERT_TRUE(load.ok() && free.ok());
     const IrisParams circle = IrisAt(0, 0, 10, 0, 0, 0);
-    HostBlock block(FieldBlock(circle, circle));
+    const HGLOBAL block = Block(FieldBlock(circle, circle));
     std::vector<Pixel32> in(100, 0);
     const std::vector<Pixel32> out(100, 1);
-    for (HGLOBAL settings : {static_cast<HGLOBAL>(nullptr), block.handle()}) {
+    for (HGLOBAL settings : {static_cast<HGLOBAL>(nullptr), block}) {
         loads = frees = 0;
         TransitionRecord record = RecordFor(in, out, 10, 10, settings);
         fixture.Call(TR_RENDER, record);
@@ -289,27 +262,12 @@ TEST_F(IrisPluginTest, RenderGivesTheCallbackLibraryBackAndSetupKeepsIt) {
     EXPECT_EQ(frees, 0);
 }
 
-TEST_F(IrisPluginTest, MissingImagesAreNotRendered) {
-    std::vector<Pixel32> in(100, 0);
-    const std::vector<Pixel32> out(100, 1);
-    const IrisParams circle = IrisAt(0, 0, 50, 0, 0, 0);
-    HostBlock block(FieldBlock(circle, circle));
-    TransitionRecord record = RecordFor(in, out, 10, 10, block.handle());
-    record.call.outImage = nullptr;
-    EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
-    record.call.outImage = out.data();
-    record.call.inImage = nullptr;
-    EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
-    EXPECT_EQ(record.call.flags, kOddRowsLater);
-    EXPECT_EQ(in, std::vector<Pixel32>(100, 0));
-}
-
 // ---- Setup hands the editor its table.
 
 TEST_F(IrisPluginTest, SetupHandsTheEditorTheSixParameterTable) {
     editorCall = EditorCall{};
-    HostBlock block(FieldBlock(kTurned, kTurned));
-    editorLeavesBlock = block.handle();
+    const HGLOBAL block = Block(FieldBlock(kTurned, kTurned));
+    editorLeavesBlock = block;
     fixture.callbacks().Set("SetParamsDialog", CallbackAddress(&RecordingSetParamsDialog));
     TransitionRecord record = MakeCallRecord(fixture.hostDir().c_str());
     EXPECT_EQ(fixture.Call(TR_SETUP, record), 0);
@@ -327,7 +285,7 @@ TEST_F(IrisPluginTest, SetupHandsTheEditorTheSixParameterTable) {
     EXPECT_FALSE(c.creditLine.empty());
     EXPECT_EQ(c.editorTitle, "Iris transition");
     EXPECT_EQ(c.settingsSlot, &record.call.settings);
-    EXPECT_EQ(record.call.settings, block.handle());
+    EXPECT_EQ(record.call.settings, block);
 }
 
 TEST_F(IrisPluginTest, SetupWithoutTheEditorDoesNothing) {
@@ -336,15 +294,6 @@ TEST_F(IrisPluginTest, SetupWithoutTheEditorDoesNothing) {
     const TransitionRecord before = record;
     EXPECT_EQ(fixture.Call(TR_SETUP, record), 0);
     EXPECT_EQ(std::memcmp(&record, &before, sizeof record), 0);
-}
-
-TEST_F(IrisPluginTest, DescribesItselfAsTheIris) {
-    TransitionRecord record = MakeCallRecord(fixture.hostDir().c_str());
-    ASSERT_EQ(fixture.Call(TR_DESCRIBE, record), 0);
-    EXPECT_STREQ(record.describe.name, "iris");
-    EXPECT_STREQ(record.describe.description, "This is an iris transition.");
-    EXPECT_EQ(record.describe.iconCount, 1u);
-    fixture.Call(TR_RELEASE, record);
 }
 
 }  // namespace

@@ -27,10 +27,6 @@ protected:
     PluginFixture fixture{"mixfade.tra"};
 };
 
-TEST_F(MessageBoxTest, AboutShowsTheTextWithoutIconOrOwner) {
-    ExpectAboutBox(fixture, "Cross Fade transition", "Crossfade transition.\n");
-}
-
 struct FailureCase {
     int failingAllocation;  // 1 name, 2 description, 3 icon
 };

@@ -92,7 +92,7 @@ TEST_F(MixfadeRenderTest, SizesOfZeroOrLessTouchNoPixel) {
     struct Size { std::int32_t rows, columns; std::size_t progressCalls; };
     for (const Size s : {Size{0, kColumns, 0}, Size{-4, kColumns, 0}, Size{static_cast<std::int32_t>(0x80000000), 3, 0},
                          Size{kRows, 0, kRows}, Size{kRows, -9, kRows}}) {
-        fixture.log() = CallbackLog{};
+        fixture.log() = CallLog{};
         Images images(0, 0);
         TransitionRecord record = RecordFor(images, s.rows, s.columns);
         record.call.position = 10;
@@ -109,12 +109,12 @@ TEST_F(MixfadeRenderTest, AbortOnTheThirdRowStopsAfterThatRow) {
     TransitionRecord record = RecordFor(images);
     record.call.position = 10;
     record.call.duration = 10;
-    fixture.log().abortOnTest = 3;
+    fixture.log().abortAtCall = 3;
     EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
     EXPECT_TRUE(record.call.flags & TRF_RENDERED);
     const std::vector<std::pair<std::int32_t, std::int32_t>> expected{{1, kRows}, {2, kRows}, {3, kRows}};
     EXPECT_EQ(fixture.log().progress, expected);
-    EXPECT_EQ(fixture.log().abortTests, 3);
+    EXPECT_EQ(fixture.log().abortCalls, 3);
     for (std::int32_t i = 0; i < kRows * kColumns; ++i)
         ASSERT_EQ(images.in()[i], i < 3 * kColumns ? images.out[i] : images.originalIn(i)) << "pixel " << i;
 }
@@ -155,29 +155,18 @@ TEST_F(MixfadeRenderTest, OnlyProgressOrOnlyAbortIsOffered) {
     TransitionRecord record = RecordFor(images);
     EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
     EXPECT_EQ(fixture.log().progress.size(), static_cast<std::size_t>(kRows));
-    EXPECT_EQ(fixture.log().abortTests, 0);
+    EXPECT_EQ(fixture.log().abortCalls, 0);
 
     fixture.AnswerRenderCallbacks();
     fixture.callbacks().Set("ProgressIndicate", nullptr);
-    fixture.log() = CallbackLog{};
-    fixture.log().abortOnTest = 1;
+    fixture.log() = CallLog{};
+    fixture.log().abortAtCall = 1;
     record = RecordFor(images);
     record.call.position = 10;
     record.call.duration = 10;
     EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
     EXPECT_TRUE(fixture.log().progress.empty());
-    EXPECT_EQ(fixture.log().abortTests, 1);
-}
-
-TEST_F(MixfadeRenderTest, MissingImagesAreNotRendered) {
-    Images images(kRows, kColumns);
-    TransitionRecord record = RecordFor(images);
-    record.call.inImage = nullptr;
-    EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
-    record = RecordFor(images);
-    record.call.outImage = nullptr;
-    EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
-    EXPECT_EQ(images.inBuffer, images.original);
+    EXPECT_EQ(fixture.log().abortCalls, 1);
 }
 
 }  // namespace

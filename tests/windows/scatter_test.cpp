@@ -12,8 +12,8 @@
 #include "keyframe_block.h"
 #include "message_box_watch.h"
 #include "movable_block.h"
-#include "plugin_fixture.h"
 #include "recording_editor.h"
+#include "render_test.h"
 
 namespace {
 
@@ -33,31 +33,16 @@ BITMAPINFOHEADER FormatWithCompression(DWORD compression) {
 }
 const BITMAPINFOHEADER kYU10Format = FormatWithCompression(0x30315559);
 
-class ScatterTest : public ::testing::Test {
+class ScatterTest : public RenderTest {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(fixture.plugin().ok()) << fixture.plugin().error();
-        ASSERT_TRUE(fixture.callbacks().ok());
-        fixture.AnswerRenderCallbacks();
-    }
-    void TearDown() override {
-        for (HGLOBAL block : blocks) GlobalFree(block);
-    }
+    ScatterTest() : RenderTest("scatter.tra") {}
 
-    // A settings block owned by the test, as the host owns it.
-    HGLOBAL Block(const std::vector<std::uint8_t>& bytes) {
-        blocks.push_back(MovableCopy(bytes));
-        return blocks.back();
-    }
+    using RenderTest::Block;
     HGLOBAL Block(const std::vector<WrittenParameter>& parameters) { return Block(WriteKeyframeBlock(parameters)); }
 
     TransitionRecord RecordFor(Images& images, HGLOBAL settings, std::int32_t rows = kRows,
                                std::int32_t columns = kColumns) {
-        TransitionRecord record = MakeCallRecord(fixture.hostDir().c_str());
-        record.call.inImage = images.in();
-        record.call.outImage = images.out.data();
-        record.call.rows = rows;
-        record.call.columns = columns;
+        TransitionRecord record = RenderTest::RecordFor(images, rows, columns);
         record.call.duration = 10;
         record.call.settings = settings;
         return record;
@@ -82,8 +67,6 @@ protected:
         EXPECT_TRUE(images.GuardsIntact());
     }
 
-    PluginFixture fixture{"scatter.tra"};
-    std::vector<HGLOBAL> blocks;
 };
 
 // --- Setup -----------------------------------------------------------------
@@ -130,13 +113,13 @@ TEST_F(ScatterTest, TheEditorsBlockDrivesTheRender) {
     TransitionRecord setup = MakeCallRecord(fixture.hostDir().c_str());
     ASSERT_EQ(fixture.Call(TR_SETUP, setup), 0);
     ASSERT_NE(setup.call.settings, nullptr);
-    blocks.push_back(static_cast<HGLOBAL>(setup.call.settings));
-    EXPECT_EQ(MovableBytes(blocks.back()), WriteKeyframeBlock({kRamp}));
+    const HGLOBAL ramp = Keep(static_cast<HGLOBAL>(setup.call.settings));
+    EXPECT_EQ(MovableBytes(ramp), WriteKeyframeBlock({kRamp}));
 
     struct Frame { std::int32_t position, threshold; };
     for (const Frame f : {Frame{0, 0}, Frame{5, 128}, Frame{10, 255}}) {
         Images images(kRows, kColumns);
-        TransitionRecord record = RecordFor(images, blocks.back());
+        TransitionRecord record = RecordFor(images, ramp);
         record.call.position = f.position;
         ASSERT_EQ(fixture.Call(TR_RENDER, record), 0);
         ExpectDissolved(images, kRows, kColumns, f.threshold, f.threshold, false);
@@ -146,9 +129,10 @@ TEST_F(ScatterTest, TheEditorsBlockDrivesTheRender) {
     // middle and back to 0. The block it replaces is the editor's to free.
     fixture.callbacks().SetEditorKeys("Threshold", {{0, 0}, {500, 255}, {1000, 0}});
     ASSERT_EQ(fixture.Call(TR_SETUP, setup), 0);
-    blocks.back() = static_cast<HGLOBAL>(setup.call.settings);
+    Forget(ramp);
+    const HGLOBAL rise = Keep(static_cast<HGLOBAL>(setup.call.settings));
     Images images(kRows, kColumns);
-    TransitionRecord record = RecordFor(images, blocks.back());
+    TransitionRecord record = RecordFor(images, rise);
     record.call.position = 5;
     ASSERT_EQ(fixture.Call(TR_RENDER, record), 0);
     ExpectDissolved(images, kRows, kColumns, 255, 255, false);
@@ -235,7 +219,7 @@ TEST_F(ScatterTest, ABlockThatCannotBeLockedRendersAtThresholdZero) {
     // A movable block of no bytes has no memory to lock.
     HGLOBAL empty = GlobalAlloc(GMEM_MOVEABLE, 0);
     ASSERT_NE(empty, nullptr);
-    blocks.push_back(empty);
+    Keep(empty);
     ASSERT_EQ(GlobalLock(empty), nullptr);
     Images images(kRows, kColumns);
     TransitionRecord record = RecordFor(images, empty);
@@ -309,8 +293,8 @@ TEST_F(ScatterTest, OtherFormatsAreThirtyTwoBitFrames) {
 
 TEST_F(ScatterTest, AbortOnTheThirdCallFinishesThatRowAndStops) {
     for (const BITMAPINFOHEADER* format : {static_cast<const BITMAPINFOHEADER*>(nullptr), &kYU10Format}) {
-        fixture.log() = CallbackLog{};
-        fixture.log().abortOnTest = 3;
+        fixture.log() = CallLog{};
+        fixture.log().abortAtCall = 3;
         const std::int32_t words = format ? kColumns / 2 : kColumns;
         Images images(kRows, words);
         // At threshold 0 every Out word outweighs the weightless In words.
@@ -322,7 +306,7 @@ TEST_F(ScatterTest, AbortOnTheThirdCallFinishesThatRowAndStops) {
         EXPECT_TRUE(record.call.flags & TRF_RENDERED);
         const std::vector<std::pair<std::int32_t, std::int32_t>> expected{{1, kRows}, {2, kRows}, {3, kRows}};
         EXPECT_EQ(fixture.log().progress, expected);
-        EXPECT_EQ(fixture.log().abortTests, 3);
+        EXPECT_EQ(fixture.log().abortCalls, 3);
         for (std::int32_t i = 0; i < kRows * words; ++i)
             ASSERT_EQ(images.in()[i], i < 3 * words ? images.out[i] : 0u) << "word " << i;
         EXPECT_TRUE(images.GuardsIntact());
@@ -365,7 +349,7 @@ TEST_F(ScatterTest, AnySizeTouchesNothingOutsideTheImages) {
                          Size{3, 1, &kYU10Format, 3, true}, Size{3, -1, &kYU10Format, 3, true},
                          // Frames larger than the address space come from a damaged record.
                          Size{most, most, nullptr, 0, false}, Size{0x40000, 0x40000, &kYU10Format, 0, false}}) {
-        fixture.log() = CallbackLog{};
+        fixture.log() = CallLog{};
         Images images(0, 0);
         TransitionRecord record = RecordFor(images, Block({Constant(0)}), s.rows, s.columns);
         record.call.frameFormat = s.format;
@@ -376,18 +360,6 @@ TEST_F(ScatterTest, AnySizeTouchesNothingOutsideTheImages) {
     }
 }
 
-TEST_F(ScatterTest, MissingImagesAreNotRendered) {
-    Images images(kRows, kColumns);
-    TransitionRecord record = RecordFor(images, Block({Constant(0)}));
-    record.call.inImage = nullptr;
-    EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
-    record = RecordFor(images, blocks.back());
-    record.call.outImage = nullptr;
-    EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
-    EXPECT_EQ(record.call.flags, 0u);
-    EXPECT_EQ(images.inBuffer, images.original);
-}
-
 TEST_F(ScatterTest, RendersWithoutCallbacks) {
     fixture.callbacks().ClearAll();
     Images images(kRows, kColumns);
@@ -396,23 +368,6 @@ TEST_F(ScatterTest, RendersWithoutCallbacks) {
     EXPECT_TRUE(record.call.flags & TRF_RENDERED);
     ExpectDissolved(images, kRows, kColumns, 40, 40, false);
     EXPECT_TRUE(fixture.log().progress.empty());
-}
-
-// --- Texts -----------------------------------------------------------------
-
-TEST_F(ScatterTest, DescribesItself) {
-    TransitionRecord record = MakeCallRecord(fixture.hostDir().c_str());
-    ASSERT_EQ(fixture.Call(TR_DESCRIBE, record), 0);
-    EXPECT_STREQ(record.describe.name, "scatter");
-    EXPECT_STREQ(record.describe.description, "This transition will do a smooth fade from one image to the next.");
-    EXPECT_EQ(record.describe.iconCount, 1u);
-    EXPECT_NE(record.describe.icons[0], nullptr);
-    fixture.Call(TR_RELEASE, record);
-}
-
-TEST_F(ScatterTest, AboutBox) {
-    if (!HaveDisplay()) GTEST_SKIP() << "needs an X display";
-    ExpectAboutBox(fixture, "scatter transition", "scatter transition.\n");
 }
 
 }  // namespace

@@ -1,20 +1,6 @@
 #include "plugin_fixture.h"
 
-namespace {
-
-CallbackLog* activeLog = nullptr;
-
-std::int32_t __stdcall LogProgress(std::int32_t current, std::int32_t total) {
-    if (activeLog) activeLog->progress.emplace_back(current, total);
-    return 0;
-}
-
-std::int32_t __stdcall LogAbort() {
-    if (!activeLog) return 0;
-    return ++activeLog->abortTests == activeLog->abortOnTest ? 1 : 0;
-}
-
-}  // namespace
+#include <cstdio>
 
 PluginFixture::PluginFixture(const std::string& fileName) : hostDir_(ProgramDirectory()) {
     callbacks_ = std::make_unique<CallbackLibrary>(hostDir_);
@@ -31,4 +17,15 @@ PluginFixture::~PluginFixture() {
 void PluginFixture::AnswerRenderCallbacks() {
     callbacks_->Set("ProgressIndicate", CallbackAddress(&LogProgress));
     callbacks_->Set("TestAbort", CallbackAddress(&LogAbort));
+}
+
+std::vector<std::uint8_t> IconPixelsFromSource(const char* pluginFolder) {
+    const std::string path = std::string(TEST_SOURCE_DIR) + "/" + pluginFolder + "/icon.bmp";
+    std::vector<std::uint8_t> pixels(kIconPixelBytes);
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return {};
+    std::fseek(file, 54, SEEK_SET);  // file header and info header
+    const std::size_t read = std::fread(pixels.data(), 1, pixels.size(), file);
+    std::fclose(file);
+    return read == pixels.size() ? pixels : std::vector<std::uint8_t>{};
 }

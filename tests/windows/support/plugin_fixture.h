@@ -9,14 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "call_log.h"
 #include "plugin_host.h"
-
-// What the plug-in reported through the callbacks during one call.
-struct CallbackLog {
-    std::vector<std::pair<std::int32_t, std::int32_t>> progress;
-    int abortTests = 0;
-    int abortOnTest = 0;  // answer "stop" on this TestAbort call; 0 never
-};
 
 class PluginFixture {
 public:
@@ -26,7 +20,8 @@ public:
     const PluginLibrary& plugin() const { return *plugin_; }
     const CallbackLibrary& callbacks() const { return *callbacks_; }
     const std::string& hostDir() const { return hostDir_; }
-    CallbackLog& log() { return log_; }
+    // What the plug-in reported through the logging callbacks.
+    CallLog& log() { return log_; }
 
     // Registers the logging "ProgressIndicate" and "TestAbort".
     void AnswerRenderCallbacks();
@@ -36,5 +31,10 @@ private:
     std::string hostDir_;
     std::unique_ptr<CallbackLibrary> callbacks_;
     std::unique_ptr<PluginLibrary> plugin_;
-    CallbackLog log_;
+    CallLog log_;
 };
+
+// The 80 x 60 picture of a plug-in's icon.bmp in its source folder, as
+// describe hands it over (bottom row first, blue, green, red); empty when the
+// file cannot be read whole.
+std::vector<std::uint8_t> IconPixelsFromSource(const char* pluginFolder);
