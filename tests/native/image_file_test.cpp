@@ -55,6 +55,42 @@ Rgb DeliveredPixel(const DecodedImage& image, int x, int yFromTop) {
     }
 }
 
+bool IsBmp(const Bytes& file) { return file.size() >= 2 && file[0] == 'B' && file[1] == 'M'; }
+
+// The two roads a BMP takes to a control image must agree: the reader's
+// (ReadBmp, then WriteControlImage) and the media library's (ReadBmpShape for
+// the block's size, then WriteBmpControlImage straight from the file's bytes,
+// with no picture in between). Both accept the same files, the shape is the
+// picture's, and the blocks are the same bytes.
+void ExpectBothBmpPathsAgree(const Bytes& file, const std::string& what) {
+    const Bytes exact(file);  // nothing to read beyond, under ASan
+    DecodedImage image, shape;
+    std::string readError, shapeError;
+    const bool read = ReadBmp(exact.data(), exact.size(), image, readError);
+    const bool shaped = ReadBmpShape(exact.data(), exact.size(), shape, shapeError);
+    ASSERT_EQ(shaped, read) << what << ": the reader says \"" << readError << "\", the shape \"" << shapeError << "\"";
+    if (!read) {
+        // Room for any picture the header could claim within the limits does not help.
+        Bytes roomy(1 << 16);
+        EXPECT_FALSE(WriteBmpControlImage(exact.data(), exact.size(), roomy.data(), roomy.size())) << what;
+        return;
+    }
+    EXPECT_EQ(shape.width, image.width) << what;
+    EXPECT_EQ(shape.height, image.height) << what;
+    EXPECT_EQ(shape.bitsPerPixel, image.bitsPerPixel) << what;
+    EXPECT_EQ(shape.palette, image.palette) << what;
+    EXPECT_TRUE(shape.pixels.empty()) << what;
+
+    Bytes expected(ControlImageBytes(image), 0xEE);
+    ASSERT_TRUE(WriteControlImage(image, expected.data(), expected.size())) << what;
+    const std::size_t pixelBytes = static_cast<std::size_t>(shape.width) * shape.height * (shape.bitsPerPixel / 8);
+    Bytes block(ControlImageBytes(shape) + pixelBytes, 0xEE);
+    ASSERT_TRUE(WriteBmpControlImage(exact.data(), exact.size(), block.data(), block.size())) << what;
+    EXPECT_EQ(block, expected) << what;
+    EXPECT_FALSE(WriteBmpControlImage(exact.data(), exact.size(), block.data(), block.size() - 1))
+        << what << ": a block one byte short";
+}
+
 struct SampleCase {
     const char* file;
     int bitsPerPixel;  // as delivered
@@ -96,11 +132,15 @@ TEST_P(ImageSampleTest, ReadsWhatConvertWrote) {
                     << actual[ch] << ", convert read " << expected[ch];
         }
     }
+    if (IsBmp(file)) ExpectBothBmpPathsAgree(file, c.file);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Files, ImageSampleTest,
     ::testing::Values(SampleCase{"b1.bmp", 32, 0}, SampleCase{"b4.bmp", 32, 0}, SampleCase{"b8.bmp", 8, 0},
+                      // The old core header: 16-bit sizes, 3-byte palette entries.
+                      SampleCase{"b4core.bmp", 32, 0}, SampleCase{"b8core.bmp", 8, 0},
+                      SampleCase{"b24core.bmp", 24, 0},
                       SampleCase{"b8grey.bmp", 8, 0}, SampleCase{"b16v5.bmp", 16, 0},
                       SampleCase{"b565.bmp", 32, 4}, SampleCase{"b24.bmp", 24, 0}, SampleCase{"b24even.bmp", 24, 0},
                       SampleCase{"b24v5.bmp", 24, 0}, SampleCase{"b32.bmp", 32, 0}, SampleCase{"b32v5.bmp", 32, 0},
@@ -190,6 +230,7 @@ TEST_P(HostileBmpTest, IsRefused) {
     DecodedImage image;
     std::string error;
     EXPECT_FALSE(ReadImageFile(exact.data(), exact.size(), image, error)) << c.what;
+    ExpectBothBmpPathsAgree(exact, c.what);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -222,13 +263,14 @@ TEST(BmpReaderTest, RefusesRunLengthCompression) {
 }
 
 TEST(BmpReaderTest, RefusesEveryTruncation) {
-    for (const char* name : {"b1.bmp", "b4.bmp", "b8.bmp", "b16v5.bmp", "b24.bmp", "b32v5.bmp"}) {
+    for (const char* name : {"b1.bmp", "b4.bmp", "b8.bmp", "b16v5.bmp", "b24.bmp", "b32v5.bmp", "b8core.bmp"}) {
         const Bytes file = ReadSample(name);
         for (std::size_t length = 0; length < file.size(); ++length) {
             const Bytes cut(file.begin(), file.begin() + length);
             DecodedImage image;
             std::string error;
             EXPECT_FALSE(ReadImageFile(cut.data(), cut.size(), image, error)) << name << " cut to " << length;
+            ExpectBothBmpPathsAgree(cut, std::string(name) + " cut to " + std::to_string(length));
         }
     }
 }
@@ -238,7 +280,7 @@ TEST(BmpReaderTest, RefusesEveryTruncation) {
 // (the sanitizer build checks that).
 TEST(ImageFileTest, SurvivesDamagedFiles) {
     std::uint64_t seed = 99;
-    for (const char* name : {"b8.bmp", "b16v5.bmp", "b24.bmp", "b32v5.bmp", "image.png", "image.jpg", "image.gif",
+    for (const char* name : {"b8.bmp", "b16v5.bmp", "b24.bmp", "b32v5.bmp", "b8core.bmp", "image.png", "image.jpg", "image.gif",
                              "image.tga", "image.pgm", "image.ppm", "rle.tga", "mapped.tga", "image.tif", "image.webp",
                              "progressive.jpg", "interlaced.gif", "oriented6.jpg"}) {
         const Bytes file = ReadSample(name);
@@ -253,6 +295,7 @@ TEST(ImageFileTest, SurvivesDamagedFiles) {
                     damaged[NextRandom(seed) % damaged.size()] = static_cast<std::uint8_t>(NextRandom(seed));
             }
             const Bytes exact(damaged);
+            if (IsBmp(exact)) ExpectBothBmpPathsAgree(exact, std::string(name) + " damaged");
             DecodedImage image;
             std::string error;
             if (!ReadImageFile(exact.data(), exact.size(), image, error)) continue;
@@ -405,6 +448,67 @@ TEST(ImageFileTest, RefusesWhatIsNoImage) {
     std::string error;
     EXPECT_FALSE(ReadImageFile(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), image, error));
     EXPECT_FALSE(ReadImageFile(nullptr, 0, image, error));
+}
+
+// A BMP of a 40-byte header with bit-field compression, of a 16- or 32-bit
+// picture as ReadBmp delivers it; the three masks behind the header, or left
+// out with the pixels right behind it, as some writers do.
+Bytes BitFieldsBmp(const DecodedImage& image, bool withMasks) {
+    const std::size_t bytesPerPixel = static_cast<std::size_t>(image.bitsPerPixel / 8);
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * bytesPerPixel;
+    const std::size_t stride = (rowBytes + 3) & ~static_cast<std::size_t>(3);
+    const std::size_t offset = 54 + (withMasks ? 12 : 0);
+    Bytes file(offset + stride * image.height, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    Put32(file, 2, static_cast<std::uint32_t>(file.size()));
+    Put32(file, 10, static_cast<std::uint32_t>(offset));
+    Put32(file, 14, 40);
+    Put32(file, 18, static_cast<std::uint32_t>(image.width));
+    Put32(file, 22, static_cast<std::uint32_t>(image.height));
+    Put16(file, 26, 1);
+    Put16(file, 28, static_cast<std::uint16_t>(image.bitsPerPixel));
+    Put32(file, 30, 3);  // bit fields
+    if (withMasks) {
+        const bool sixteen = image.bitsPerPixel == 16;
+        Put32(file, 54, sixteen ? 0x7C00 : 0xFF0000);
+        Put32(file, 58, sixteen ? 0x03E0 : 0xFF00);
+        Put32(file, 62, sixteen ? 0x001F : 0xFF);
+    }
+    for (std::int32_t y = 0; y < image.height; ++y)
+        std::copy_n(image.pixels.begin() + y * rowBytes, rowBytes, file.begin() + offset + y * stride);
+    return file;
+}
+
+TEST(BmpReaderTest, BitFieldsLeftOutAreTheStandardMasks) {
+    for (const char* name : {"b16v5.bmp", "b24.bmp"}) {
+        DecodedImage picture;
+        std::string error;
+        const Bytes sample = ReadSample(name);
+        ASSERT_TRUE(ReadBmp(sample.data(), sample.size(), picture, error)) << error;
+        if (picture.bitsPerPixel == 24) {  // widened to 32 bits, the fourth byte 0
+            Bytes wide;
+            for (std::size_t i = 0; i < picture.pixels.size(); i += 3)
+                wide.insert(wide.end(), {picture.pixels[i], picture.pixels[i + 1], picture.pixels[i + 2], 0});
+            picture.pixels = wide;
+            picture.bitsPerPixel = 32;
+        }
+        DecodedImage withMasks, withoutMasks;
+        const Bytes given = BitFieldsBmp(picture, true), leftOut = BitFieldsBmp(picture, false);
+        ASSERT_TRUE(ReadBmp(given.data(), given.size(), withMasks, error)) << name << ": " << error;
+        ASSERT_TRUE(ReadBmp(leftOut.data(), leftOut.size(), withoutMasks, error)) << name << ": " << error;
+        EXPECT_EQ(withoutMasks.bitsPerPixel, picture.bitsPerPixel) << name;
+        EXPECT_EQ(withoutMasks.pixels, withMasks.pixels) << name;
+        // The colours are the picture's.
+        ASSERT_EQ(withoutMasks.pixels.size(), picture.pixels.size()) << name;
+        const std::size_t step = static_cast<std::size_t>(picture.bitsPerPixel / 8);
+        for (std::size_t i = 0; i < picture.pixels.size(); i += step)
+            ASSERT_TRUE(std::equal(picture.pixels.begin() + i, picture.pixels.begin() + i + std::min<std::size_t>(step, 3),
+                                   withoutMasks.pixels.begin() + i))
+                << name << " pixel " << i / step;
+        ExpectBothBmpPathsAgree(given, std::string(name) + " with its masks");
+        ExpectBothBmpPathsAgree(leftOut, std::string(name) + " without its masks");
+    }
 }
 
 struct LayoutCase {

@@ -32,6 +32,9 @@ exif_jpeg() {
 make b1.bmp source.png -monochrome BMP3
 make b4.bmp source.png -colors 16 -type palette BMP3
 make b8.bmp source.png -colors 200 -type palette -compress none BMP3
+make b4core.bmp source.png -colors 16 -type palette BMP2
+make b8core.bmp source.png -colors 200 -type palette BMP2
+make b24core.bmp source.png -type truecolor BMP2
 make b8grey.bmp source.png -colorspace gray -colors 256 -type palette -compress none BMP3
 make rle8.bmp source.png -colors 200 -type palette -compress RLE BMP3
 make b16v5.bmp source.png -define bmp:subtype=RGB555 BMP
