@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "keyframe_block.h"
@@ -145,12 +146,6 @@ inline const std::vector<MatteBitExactCase>& MatteBitExactCases() {
     return cases;
 }
 
-inline void PrintLumaFadeDigest(const LumaFadeBitExactCase& c, const std::vector<Pixel32>& frame) {
-    char kernel[48];
-    std::snprintf(kernel, sizeof kernel, "glowfade source %d direction %d", c.lumaSource, c.fadeDirection);
-    PrintDigest(kernel, c.frame, frame);
-}
-
 // The control image's pixels: blue, green, red, rows in the image's own order
 // with no filler.
 inline std::vector<std::uint8_t> MatteBitExactControl(const MatteBitExactCase& c) {
@@ -162,4 +157,47 @@ inline std::vector<std::uint8_t> MatteBitExactControl(const MatteBitExactCase& c
 
 inline const char* MatteKernelName(const MatteBitExactCase& c) {
     return c.feathered != 0 ? "greymatte-feathered" : "greymatte-hard";
+}
+
+// Every case of every kernel in one table, in the order both programs print
+// them: the name each prints, its frame, and what its kernel needs beyond it.
+enum class BitExactKernel { CrossFade, Dissolve32, DissolveYU10, Iris, LumaFade, Matte };
+
+struct BitExactRun {
+    BitExactKernel kernel;
+    std::string name;
+    BitExactCase frame;
+    const IrisBitExactCase* iris = nullptr;
+    const LumaFadeBitExactCase* luma = nullptr;
+    const MatteBitExactCase* matte = nullptr;
+
+    // Words of each image: pixels, or pixel pairs for "YU10" frames.
+    std::size_t Words() const {
+        const std::int32_t perRow = kernel == BitExactKernel::DissolveYU10 ? frame.columns / 2 : frame.columns;
+        return static_cast<std::size_t>(frame.rows) * perRow;
+    }
+    // The frames it renders, the same on both sides.
+    std::vector<Pixel32> In() const { return RandomFrame(Words(), frame.seed); }
+    std::vector<Pixel32> Out() const { return RandomFrame(Words(), frame.seed + 100); }
+};
+
+inline const std::vector<BitExactRun>& BitExactRuns() {
+    static const std::vector<BitExactRun> runs = [] {
+        std::vector<BitExactRun> all;
+        for (const BitExactCase& c : CrossFadeBitExactCases()) all.push_back({BitExactKernel::CrossFade, "mixfade", c});
+        for (const BitExactCase& c : DissolveBitExactCases()) all.push_back({BitExactKernel::Dissolve32, "scatter", c});
+        for (const BitExactCase& c : DissolveYU10BitExactCases())
+            all.push_back({BitExactKernel::DissolveYU10, "scatter-yu10", c});
+        for (const IrisBitExactCase& c : IrisBitExactCases())
+            all.push_back({BitExactKernel::Iris, "iris", c.frame, &c});
+        for (const LumaFadeBitExactCase& c : LumaFadeBitExactCases()) {
+            char name[48];
+            std::snprintf(name, sizeof name, "glowfade source %d direction %d", c.lumaSource, c.fadeDirection);
+            all.push_back({BitExactKernel::LumaFade, name, c.frame, nullptr, &c});
+        }
+        for (const MatteBitExactCase& c : MatteBitExactCases())
+            all.push_back({BitExactKernel::Matte, MatteKernelName(c), c.frame, nullptr, nullptr, &c});
+        return all;
+    }();
+    return runs;
 }
