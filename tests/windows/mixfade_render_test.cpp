@@ -74,20 +74,6 @@ INSTANTIATE_TEST_SUITE_P(
         TimeCase{"rendered bit kept", 5, 10, TRF_RENDERED | 0x40000000u, 128, 128}),
     [](const ::testing::TestParamInfo<TimeCase>& info) { return "case" + std::to_string(info.index); });
 
-TEST_F(MixfadeRenderTest, FewerThanTwoSourcesRendersNothing) {
-    for (const std::int32_t sources : {1, 0, -1, static_cast<std::int32_t>(0x80000000)}) {
-        Images images(kRows, kColumns);
-        TransitionRecord record = RecordFor(images);
-        record.call.sourceCount = sources;
-        record.call.position = 5;
-        record.call.duration = 10;
-        EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
-        EXPECT_EQ(record.call.flags, 0u);
-        EXPECT_EQ(images.inBuffer, images.original);
-        EXPECT_TRUE(fixture.log().progress.empty());
-    }
-}
-
 TEST_F(MixfadeRenderTest, SizesOfZeroOrLessTouchNoPixel) {
     struct Size { std::int32_t rows, columns; std::size_t progressCalls; };
     for (const Size s : {Size{0, kColumns, 0}, Size{-4, kColumns, 0}, Size{static_cast<std::int32_t>(0x80000000), 3, 0},

@@ -1,6 +1,7 @@
 // What every plug-in answers alike, through ENTRYPOINT: describe gives its
-// texts and its icon, about shows its box, and a render without one of the
-// two images draws nothing. One table of the five plug-ins.
+// texts and its icon, about shows its box, a render without one of the two
+// images draws nothing, and only the cross fade and the dissolve need two
+// sources. One table of the five plug-ins.
 
 #include <gtest/gtest.h>
 
@@ -35,26 +36,54 @@ struct PluginCase {
     const char* aboutText;  // before the credit line
     // The settings a render would draw with; none when the plug-in makes its own or keeps none.
     std::vector<std::uint8_t> (*settings)();
+    bool needsTwoSources;  // renders only with a sourceCount of 2 or more
 };
 
 const PluginCase kPlugins[] = {
-    {"iris", "iris", "This is an iris transition.", "Iris transition", "Iris Transition.\n\n", IrisCircle},
+    {"iris", "iris", "This is an iris transition.", "Iris transition", "Iris Transition.\n\n", IrisCircle, false},
     {"greymatte", "Black To White",
      "This transition uses a greyscale image to control the fade from the in image to the out image.",
-     "Black to White", "Transition using greyscale image.\n", NoSettings},
+     "Black to White", "Transition using greyscale image.\n", NoSettings, false},
     {"glowfade", "Luminance Fade",
      "This transition will do a smooth fade from one image to the next, using luminance levels to control fading "
      "in some area before others.",
-     "Luminance transition", "Luminance transition.\n", GlowfadeDefaults},
+     "Luminance transition", "Luminance transition.\n", GlowfadeDefaults, false},
     {"mixfade", "Cross Fade", "This transition will do a smooth fade from one image to the next.",
-     "Cross Fade transition", "Crossfade transition.\n", NoSettings},
+     "Cross Fade transition", "Crossfade transition.\n", NoSettings, true},
     {"scatter", "scatter", "This transition will do a smooth fade from one image to the next.",
-     "scatter transition", "scatter transition.\n", ScatterHalfway},
+     "scatter transition", "scatter transition.\n", ScatterHalfway, true},
 };
 
 class PluginContractTest : public RenderTest, public ::testing::WithParamInterface<PluginCase> {
 protected:
     PluginContractTest() : RenderTest((std::string(GetParam().folder) + ".tra").c_str()) {}
+
+    // A record over images, at position 5 of 10, with the case's settings kept
+    // until the test ends (NULL when it has none).
+    TransitionRecord CaseRecord(Images& images) {
+        if (!settingsMade_) {
+            const std::vector<std::uint8_t> bytes = GetParam().settings();
+            settings_ = bytes.empty() ? nullptr : Block(bytes);
+            settingsMade_ = true;
+        }
+        TransitionRecord record = RecordFor(images, 10, 10);
+        record.call.settings = settings_;
+        record.call.position = 5;
+        record.call.duration = 10;
+        return record;
+    }
+    // Takes into the test's keeping a block the plug-in made for the record,
+    // which must be left unlocked.
+    void KeepWhatThePluginMade(const TransitionRecord& record) {
+        const HGLOBAL block = static_cast<HGLOBAL>(record.call.settings);
+        if (block == nullptr) return;
+        if (block != settings_) Keep(block);
+        EXPECT_EQ(LockCount(block), 0u);
+    }
+
+private:
+    bool settingsMade_ = false;
+    HGLOBAL settings_ = nullptr;
 };
 
 TEST_P(PluginContractTest, DescribeGivesTheTextsAndTheIcon) {
@@ -77,15 +106,10 @@ TEST_P(PluginContractTest, AboutShowsTheTextWithoutIconOrOwner) {
 }
 
 TEST_P(PluginContractTest, MissingImagesAreNotRendered) {
-    const std::vector<std::uint8_t> settings = GetParam().settings();
-    const HGLOBAL block = settings.empty() ? nullptr : Block(settings);
     constexpr std::uint32_t kFlags = TRF_INTERLACED | TRF_FIELD_ORDER;
     Images images(10, 10);
     for (const bool inMissing : {true, false}) {
-        TransitionRecord record = RecordFor(images, 10, 10);
-        record.call.settings = block;
-        record.call.position = 5;
-        record.call.duration = 10;
+        TransitionRecord record = CaseRecord(images);
         record.call.flags = kFlags;
         if (inMissing)
             record.call.inImage = nullptr;
@@ -93,16 +117,31 @@ TEST_P(PluginContractTest, MissingImagesAreNotRendered) {
             record.call.outImage = nullptr;
         EXPECT_EQ(fixture.Call(TR_RENDER, record), 0) << (inMissing ? "no In image" : "no Out image");
         EXPECT_EQ(record.call.flags, kFlags) << "not marked rendered";
-        // A plug-in that makes its own settings may have made them; they stay unlocked.
-        const HGLOBAL kept = static_cast<HGLOBAL>(record.call.settings);
-        if (kept != nullptr) {
-            if (kept != block) Keep(kept);
-            EXPECT_EQ(LockCount(kept), 0u);
-        }
+        KeepWhatThePluginMade(record);
     }
     EXPECT_EQ(images.inBuffer, images.original);
     EXPECT_TRUE(fixture.log().progress.empty());
     EXPECT_EQ(fixture.log().abortCalls, 0);
+}
+
+TEST_P(PluginContractTest, FewerThanTwoSourcesStopOnlyThosePluginsThatNeedTwo) {
+    for (const std::int32_t sources : {1, 0, -1, static_cast<std::int32_t>(0x80000000)}) {
+        Images images(10, 10);
+        TransitionRecord record = CaseRecord(images);
+        record.call.sourceCount = sources;
+        fixture.log() = CallLog{};
+        EXPECT_EQ(fixture.Call(TR_RENDER, record), 0) << sources << " sources";
+        KeepWhatThePluginMade(record);
+        if (GetParam().needsTwoSources) {
+            EXPECT_EQ(record.call.flags, 0u) << sources << " sources";
+            EXPECT_EQ(images.inBuffer, images.original) << sources << " sources";
+            EXPECT_TRUE(fixture.log().progress.empty()) << sources << " sources";
+        } else {
+            EXPECT_EQ(record.call.flags, TRF_RENDERED) << sources << " sources";
+            EXPECT_NE(images.inBuffer, images.original) << sources << " sources: the frame is drawn";
+            EXPECT_TRUE(images.GuardsIntact()) << sources << " sources";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(FivePlugins, PluginContractTest, ::testing::ValuesIn(kPlugins),

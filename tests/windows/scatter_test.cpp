@@ -323,18 +323,6 @@ TEST_F(ScatterTest, WithoutSettingsNothingIsRendered) {
     EXPECT_TRUE(fixture.log().progress.empty());
 }
 
-TEST_F(ScatterTest, FewerThanTwoSourcesRendersNothing) {
-    for (const std::int32_t sources : {1, 0, -1, static_cast<std::int32_t>(0x80000000)}) {
-        Images images(kRows, kColumns);
-        TransitionRecord record = RecordFor(images, Block({Constant(0)}));
-        record.call.sourceCount = sources;
-        EXPECT_EQ(fixture.Call(TR_RENDER, record), 0);
-        EXPECT_EQ(record.call.flags, 0u);
-        EXPECT_EQ(images.inBuffer, images.original);
-        EXPECT_TRUE(fixture.log().progress.empty());
-    }
-}
-
 TEST_F(ScatterTest, AnySizeTouchesNothingOutsideTheImages) {
     struct Size {
         std::int32_t rows, columns;
