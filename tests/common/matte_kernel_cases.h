@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "checkasm.h"
+#include "control_image_block.h"
 #include "matte_reference.h"
 #include "matte_render.h"
 #include "test_frames.h"
@@ -123,15 +124,14 @@ inline std::string CompareMatteBlendRowEverywhere(const MatteBlendRowKernel& ker
 // A control image block as the media library fills it, of random pixels.
 inline std::vector<std::uint8_t> RandomMatteControlBlock(std::int32_t width, std::int32_t height, int bits,
                                                          std::uint32_t colours, std::uint64_t seed) {
-    const std::size_t pixelBytes = static_cast<std::size_t>(width) * height * (bits / 8);
-    std::vector<std::uint8_t> block(40 + 4 * static_cast<std::size_t>(colours) + pixelBytes);
-    for (std::uint8_t& b : block) b = static_cast<std::uint8_t>(NextRandom(seed));
-    const std::uint32_t header[] = {40, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height)};
-    std::memcpy(block.data(), header, sizeof header);
-    block[12] = 1, block[13] = 0;
-    block[14] = static_cast<std::uint8_t>(bits), block[15] = 0;
-    std::memcpy(block.data() + 32, &colours, 4);
-    return block;
+    auto randomBytes = [&seed](std::size_t count) {
+        std::vector<std::uint8_t> bytes(count);
+        for (std::uint8_t& b : bytes) b = static_cast<std::uint8_t>(NextRandom(seed));
+        return bytes;
+    };
+    const std::vector<std::uint8_t> palette = randomBytes(4 * static_cast<std::size_t>(colours));
+    const std::vector<std::uint8_t> pixels = randomBytes(static_cast<std::size_t>(width) * height * (bits / 8));
+    return ControlImageBlock(width, height, bits, colours, palette, pixels);
 }
 
 struct MatteFrameCase {
