@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Draws the plug-ins' 80 x 60 icons and the two sample pictures.
+"""Draws the plug-ins' 80 x 60 icons and the three sample pictures.
 
 The outputs are committed; run this again only to change the artwork.
 Icons are 24-bit BMP files (bottom row first, 240 bytes per row), which the
@@ -110,6 +110,28 @@ def sample_out(x, y, w=640, h=360):
     return mix((90, 160, 235), (170, 210, 250), band)
 
 
+_stones = random.Random(11)
+STONE = 12  # the mosaic's grid: one stone near each point of it, jittered
+_seeds = {(i, j): (i * STONE + _stones.uniform(0, STONE), j * STONE + _stones.uniform(0, STONE),
+                   _stones.uniform(0.25, 1.0), _stones.choice(((214, 120, 80), (120, 150, 190), (200, 190, 150),
+                                                               (110, 160, 100), (230, 230, 225))))
+          for i in range(-1, 640 // STONE + 2) for j in range(-1, 360 // STONE + 2)}
+
+
+def sample_detail(x, y):
+    # A mosaic of small stones, each of its own colour and shade, in dark grout,
+    # each lit from the top left: fine detail everywhere, so that a dissolve
+    # scatters where a smooth picture would show a wipe.
+    i, j = int(x // STONE), int(y // STONE)
+    near = sorted((math.hypot(x - seed[0], y - seed[1]), seed)
+                  for seed in (_seeds[(i + di, j + dj)] for di in (-1, 0, 1) for dj in (-1, 0, 1)))
+    (d0, (sx, sy, shade, colour)), (d1, _) = near[0], near[1]
+    if d1 - d0 < 1.6:
+        return (38, 32, 30)
+    light = 1.15 - 0.02 * (x - sx + y - sy + STONE)
+    return tuple(clamp(c * shade * light) for c in colour)
+
+
 def main():
     for name, fn in (("mixfade", icon_mixfade), ("iris", icon_iris), ("greymatte", icon_greymatte),
                      ("glowfade", icon_glowfade), ("scatter", icon_scatter)):
@@ -120,6 +142,7 @@ def main():
     os.makedirs(samples, exist_ok=True)
     write_png(os.path.join(samples, "in.png"), 640, 360, sample_in)
     write_png(os.path.join(samples, "out.png"), 640, 360, sample_out)
+    write_png(os.path.join(samples, "detail.png"), 640, 360, sample_detail)
 
 
 if __name__ == "__main__":

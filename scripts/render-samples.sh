@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# The main job: sets up, builds, and renders every transition between the two
-# bundled sample pictures into build/out/<plug-in>/: PNG frames, a contact
-# sheet and the plug-in's icon, and an animated GIF when ffmpeg is installed.
+# The main job: sets up, builds, and renders every transition from the evening
+# sample to the mosaic (samples/in.png, samples/detail.png) into
+# build/out/<plug-in>/: PNG frames, a contact sheet and the plug-in's icon, and
+# an animated GIF when ffmpeg is installed.
 # The build says each of its steps; every render shows one progress bar.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
@@ -12,10 +13,9 @@ FRAMES="${FRAMES:-10}"
 OUT="$ROOT/build/out"
 mkdir -p "$OUT"
 for plugin in iris greymatte glowfade mixfade scatter; do
-    # What each transition is shown with beyond its defaults.
+    # What each transition is shown with beyond its defaults (scatter's runs
+    # from all In to all Out, the brightest In pixels holding out longest).
     case "$plugin" in
-    # From all In (threshold 255) to all Out (0), the brightest In pixels holding out longest.
-    scatter) extra=(--key "Threshold=0:255,1000:0") ;;
     # Opening from left of the middle with a soft edge, turned and flattened on the way.
     iris) extra=(--key "Radius=0:0,1000:60" --key "Blend=0:0,300:8,1000:8" --key "Eccentricity=0:40,1000:0"
                  --key "Angle=0:30,1000:0") ;;
@@ -26,7 +26,7 @@ for plugin in iris greymatte glowfade mixfade scatter; do
     echo "== $plugin"
     mkdir -p "$OUT/$plugin"
     "$ROOT/scripts/preview" describe "$plugin" --icon "$OUT/$plugin/icon.png" >/dev/null
-    "$ROOT/scripts/preview" render "$plugin" --in "$ROOT/samples/in.png" --out "$ROOT/samples/out.png" \
+    "$ROOT/scripts/preview" render "$plugin" --in "$ROOT/samples/in.png" --out "$ROOT/samples/detail.png" \
         --frames "$FRAMES" --output "$OUT/$plugin" "${extra[@]}"
 done
 echo "frames and contact sheets are in $OUT"
