@@ -58,7 +58,12 @@ int currentFrame = 0;
 int frameCount = 0;
 
 std::int32_t HOST_CALL ShowProgress(std::int32_t current, std::int32_t total) {
-    if (progress != nullptr) progress->Within(current, total);
+    // Nothing may unwind through the plug-in's frames: a bar that cannot be
+    // drawn for want of memory is not drawn.
+    try {
+        if (progress != nullptr) progress->Within(current, total);
+    } catch (const std::exception&) {
+    }
     return 0;
 }
 
@@ -190,6 +195,9 @@ int Setup(Session& session, const Options& options) {
         !RunSetup(session, options, settings, error))
         return Fail(error);
     if (settings == nullptr) return Fail(session.name + " made no settings: nothing was saved");
+    // A control image the media library cannot read is refused, as the dialog refuses it.
+    const std::string problem = ControlImageProblem(session, settings, 1, 1);
+    if (!problem.empty()) return Fail(problem + "; nothing is saved");
     const Bytes block = MovableBytes(settings);
     if (!WriteWholeFile(file, block.data(), block.size(), error)) return Fail(error);
     std::printf("settings of %s (%u bytes) saved to %s\n", session.name.c_str(), static_cast<unsigned>(block.size()),

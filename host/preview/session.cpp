@@ -190,13 +190,14 @@ bool SettingsFromOptions(Session& session, const Options& options, HGLOBAL& sett
     return true;
 }
 
+}  // namespace
+
 // The matte keeps the In picture in every frame when its control image cannot
 // be read, and says nothing: the preview host reads it first as the plug-in
-// will, through the media library, and says so.
-bool CheckControlImage(const Session& session, HGLOBAL settings, std::int32_t columns, std::int32_t rows,
-                       bool keepGoing, std::string& error) {
+// will, through the media library.
+std::string ControlImageProblem(const Session& session, HGLOBAL settings, std::int32_t columns, std::int32_t rows) {
     const Bytes block = MovableBytes(settings);
-    if (session.profile->settings != SettingsKind::Matte || block.size() != sizeof(MatteSettings)) return true;
+    if (session.profile->settings != SettingsKind::Matte || block.size() != sizeof(MatteSettings)) return "";
     MatteSettings matte;
     std::memcpy(&matte, block.data(), sizeof matte);
     char path[kControlPathBytes + kNameTagBytes] = "";
@@ -207,20 +208,12 @@ bool CheckControlImage(const Session& session, HGLOBAL settings, std::int32_t co
     LoadedControlImage loaded;
     if (exists && LoadControlImage(path, rows, columns, loaded)) {
         ReleaseControlImage(loaded);
-        return true;
+        return "";
     }
-    const std::string problem = (named.empty() ? std::string("the settings name no control image")
-                                 : "the control image " + named + (exists ? " cannot be read" : " is missing")) +
-                                ": " + session.name + " keeps the In picture in every frame";
-    if (keepGoing) {
-        Note(problem);
-        return true;
-    }
-    error = problem + "; give --keep-going to render it so";
-    return false;
+    return (named.empty() ? std::string("the settings name no control image")
+                          : "the control image " + named + (exists ? " cannot be read" : " is missing")) +
+           ": " + session.name + " keeps the In picture in every frame";
 }
-
-}  // namespace
 
 bool SettingsForSetup(Session& session, const Options& options, HGLOBAL& settings, std::string& error) {
     settings = nullptr;
@@ -235,5 +228,12 @@ bool SettingsForRender(Session& session, const Options& options, std::int32_t co
                        HGLOBAL& settings, std::string& error) {
     if (!OptionsFitPlugin(session, options, error)) return false;
     if (!SettingsFromOptions(session, options, settings, error)) return false;
-    return settings == nullptr || CheckControlImage(session, settings, columns, rows, options.Has("keep-going"), error);
+    const std::string problem = settings ? ControlImageProblem(session, settings, columns, rows) : "";
+    if (problem.empty()) return true;
+    if (options.Has("keep-going")) {
+        Note(problem);
+        return true;
+    }
+    error = problem + "; give --keep-going to render it so";
+    return false;
 }

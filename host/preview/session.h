@@ -42,6 +42,11 @@ bool OptionsFitPlugin(const Session& session, const Options& options, std::strin
 bool RunSetup(Session& session, const Options& options, HGLOBAL& settings, std::string& error,
               std::vector<EditorParameter>* table = nullptr);
 
+// Empty when the matte's control image named in settings reads as the plug-in
+// will read it for frames of columns x rows (and for every other plug-in);
+// else what is wrong.
+std::string ControlImageProblem(const Session& session, HGLOBAL settings, std::int32_t columns, std::int32_t rows);
+
 // The settings a setup starts from: for a plug-in's own dialog, the block of
 // an existing --settings file, which the dialog then shows; else NULL.
 bool SettingsForSetup(Session& session, const Options& options, HGLOBAL& settings, std::string& error);

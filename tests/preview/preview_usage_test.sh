@@ -187,6 +187,11 @@ preview render greymatte --in "$work/in_32.png" --out "$work/out_32.png" --frame
 expect_status 0
 grep -qF "junk.png cannot be read" "$work/err.txt" || fail "no word of the control image: $(cat "$work/err.txt")"
 same_pixels "$work/told/frame_001.png" "$work/in_32.png"
+case_name="silent no more: a setup with an unreadable control image"
+preview setup greymatte --settings "$work/junk_control.settings" --control "$work/junk.png"
+expect_error "junk.png cannot be read"
+grep -qF "nothing is saved" "$work/err.txt" || fail "the error does not say nothing is saved: $(cat "$work/err.txt")"
+expect_no_output "$work/junk_control.settings"
 
 #  pictures of another shape ---------------------------------------------------------
 
