@@ -21,13 +21,14 @@ ALL_TARGETS=(image_files image_readers picture keyframe_render key_list settings
 # The targets MemorySanitizer can follow (fuzz/CMakeLists.txt says why).
 MEMORY_TARGETS=" image_readers keyframe_render "
 
-# The sources whose lines each target is meant to cover.
+# The sources whose lines each target is meant to cover (the Windows codec
+# binding is not built natively).
 sources_of() {
     case "$1" in
-        image_files) echo image_files/*.cpp greymatte/control_image.cpp ;;
+        image_files) echo $(ls image_files/*.cpp | grep -v _wic) greymatte/control_image.cpp ;;
         image_readers) echo image_files/bmp_reader.cpp image_files/pnm_reader.cpp image_files/tga_reader.cpp \
                             image_files/orientation.cpp ;;
-        picture) echo host/common/picture.cpp image_files/*.cpp ;;
+        picture) echo host/common/picture.cpp $(ls image_files/*.cpp | grep -v _wic) ;;
         keyframe_render) echo frame/keyframe.cpp host_interface/keyframe_block.cpp iris/iris_geometry.cpp \
                               iris/iris_render.cpp iris/iris_pixel_rows*.cpp scatter/dissolve*.cpp ;;
         key_list) echo host/common/key_list.cpp ;;
