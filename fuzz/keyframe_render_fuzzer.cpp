@@ -45,9 +45,20 @@ void CheckIris(const std::vector<std::uint8_t>& block, std::uint32_t flags, cons
     }
 }
 
-void CheckDissolve(const std::vector<std::uint8_t>& block, const FieldTimes& times, std::int32_t columns) {
+void CheckDissolve(const std::vector<std::uint8_t>& block, const FieldTimes& times, std::int32_t rows,
+                   std::int32_t columns) {
     const std::int32_t thresholds[2] = {FieldThreshold(block.data(), block.size(), times.evenRowTime),
                                         FieldThreshold(block.data(), block.size(), times.oddRowTime)};
+    // The whole frame as the plug-in draws it, 32-bit and "YU10" words: each
+    // word is its In or its Out word, whole.
+    const std::size_t frameWords = static_cast<std::size_t>(rows) * columns;
+    const std::vector<std::uint32_t> frameIn = FuzzFrame(frameWords, 5), frameOut = FuzzFrame(frameWords, 6);
+    for (const bool yu10 : {false, true}) {
+        std::vector<std::uint32_t> drawn = frameIn;
+        (yu10 ? DissolveRowsYU10 : DissolveRows32)(drawn.data(), frameOut.data(), rows, columns, thresholds[0],
+                                                   thresholds[1], RowCallbacks{});
+        for (std::size_t i = 0; i < frameWords; ++i) FUZZ_CHECK(drawn[i] == frameIn[i] || drawn[i] == frameOut[i]);
+    }
     const std::size_t words = static_cast<std::size_t>(columns);
     const std::vector<std::uint32_t> in = FuzzFrame(words, 3), out = FuzzFrame(words, 4);
     for (const std::int32_t threshold : thresholds)
@@ -83,6 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 FUZZ_CHECK(value == 12345.0f);
         }
     CheckIris(block, flags, IrisFieldTimes(position, duration, flags), rows, columns);
-    CheckDissolve(block, CrossFieldTimes(position, duration, flags), columns);
+    CheckDissolve(block, CrossFieldTimes(position, duration, flags), rows, columns);
     return 0;
 }
