@@ -282,15 +282,6 @@ TEST_F(GlowfadeSetupTest, NoMemoryShowsTheWarningAndReturnsOne) {
         EXPECT_EQ(record.call.flags, 0u);
         EXPECT_EQ(in, std::vector<Pixel32>(12, 0x11223344u));
     }
-    // Describe's own failure box has its own text and caption, and no owner.
-    TransitionRecord record = SetupRecord(nullptr);
-    MessageBoxWatch watch;
-    EXPECT_EQ(fixture.Call(TR_DESCRIBE, record), 1);
-    const SeenBox box = watch.Result();
-    ASSERT_TRUE(box.found);
-    EXPECT_EQ(box.text, "Not enough Ram to complete this operation.");
-    EXPECT_EQ(box.caption, "KERVO Library");
-    EXPECT_EQ(box.owner, nullptr);
 }
 
 INT_PTR WINAPI FailingDialogBox(HINSTANCE, LPCSTR, HWND, DLGPROC, LPARAM) { return -1; }

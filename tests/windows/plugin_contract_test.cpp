@@ -1,7 +1,8 @@
 // What every plug-in answers alike, through ENTRYPOINT: describe gives its
 // texts and its icon, about shows its box, a render without one of the two
-// images draws nothing, and only the cross fade and the dissolve need two
-// sources. One table of the five plug-ins.
+// images draws nothing, only the cross fade and the dissolve need two
+// sources, and a describe without memory shows its warning. One table of the
+// five plug-ins.
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "dialog_probe.h"
+#include "import_patch.h"
 #include "keyframe_block.h"
 #include "message_box_watch.h"
 #include "render_test.h"
@@ -34,24 +37,25 @@ struct PluginCase {
     const char* description;
     const char* aboutCaption;
     const char* aboutText;  // before the credit line
+    const char* describeFailureCaption;
     // The settings a render would draw with; none when the plug-in makes its own or keeps none.
     std::vector<std::uint8_t> (*settings)();
     bool needsTwoSources;  // renders only with a sourceCount of 2 or more
 };
 
 const PluginCase kPlugins[] = {
-    {"iris", "iris", "This is an iris transition.", "Iris transition", "Iris Transition.\n\n", IrisCircle, false},
+    {"iris", "iris", "This is an iris transition.", "Iris transition", "Iris Transition.\n\n", "KERVO Library", IrisCircle, false},
     {"greymatte", "Black To White",
      "This transition uses a greyscale image to control the fade from the in image to the out image.",
-     "Black to White", "Transition using greyscale image.\n", NoSettings, false},
+     "Black to White", "Transition using greyscale image.\n", "KERVO Library", NoSettings, false},
     {"glowfade", "Luminance Fade",
      "This transition will do a smooth fade from one image to the next, using luminance levels to control fading "
      "in some area before others.",
-     "Luminance transition", "Luminance transition.\n", GlowfadeDefaults, false},
+     "Luminance transition", "Luminance transition.\n", "KERVO Library", GlowfadeDefaults, false},
     {"mixfade", "Cross Fade", "This transition will do a smooth fade from one image to the next.",
-     "Cross Fade transition", "Crossfade transition.\n", NoSettings, true},
+     "Cross Fade transition", "Crossfade transition.\n", "Cross Fade Transition", NoSettings, true},
     {"scatter", "scatter", "This transition will do a smooth fade from one image to the next.",
-     "scatter transition", "scatter transition.\n", ScatterHalfway, true},
+     "scatter transition", "scatter transition.\n", "scatter Transition", ScatterHalfway, true},
 };
 
 class PluginContractTest : public RenderTest, public ::testing::WithParamInterface<PluginCase> {
@@ -103,6 +107,28 @@ TEST_P(PluginContractTest, DescribeGivesTheTextsAndTheIcon) {
 TEST_P(PluginContractTest, AboutShowsTheTextWithoutIconOrOwner) {
     if (!HaveDisplay()) GTEST_SKIP() << "needs an X display";
     ExpectAboutBox(fixture, GetParam().aboutCaption, GetParam().aboutText);
+}
+
+// GlobalAlloc that always fails, for the plug-in's import table.
+HGLOBAL WINAPI FailingGlobalAlloc(UINT, SIZE_T) { return nullptr; }
+
+TEST_P(PluginContractTest, DescribeWithoutMemoryShowsItsWarningWithoutOwner) {
+    if (!HaveDisplay()) GTEST_SKIP() << "needs an X display";
+    ImportPatch patch(fixture.plugin().module(), "KERNEL32.dll", "GlobalAlloc",
+                      reinterpret_cast<void*>(&FailingGlobalAlloc));
+    ASSERT_TRUE(patch.ok());
+    // The record names an owner window, which the describe box must not take.
+    TestOwnerWindow owner;
+    TransitionRecord record = MakeCallRecord(fixture.hostDir().c_str());
+    record.call.ownerWindow = owner.handle();
+    MessageBoxWatch watch;
+    EXPECT_EQ(fixture.Call(TR_DESCRIBE, record), 1);
+    const SeenBox box = watch.Result();
+    ASSERT_TRUE(box.found);
+    EXPECT_EQ(box.text, "Not enough Ram to complete this operation.");
+    EXPECT_EQ(box.caption, GetParam().describeFailureCaption);
+    EXPECT_TRUE(box.hasIcon);
+    EXPECT_EQ(box.owner, nullptr);
 }
 
 TEST_P(PluginContractTest, MissingImagesAreNotRendered) {
