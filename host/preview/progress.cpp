@@ -26,7 +26,10 @@ std::string ProgressLine(int framesDone, double frameFraction, int frameCount, d
     std::string line = "[" + std::string(cells, '#') + std::string(kBarCells - cells, '.') + "] " +
                        std::to_string(framesDone) + "/" + std::to_string(frameCount) + " frames";
     char rate[64] = "";
-    if (framesDone > 0 && elapsedSeconds > 0) std::snprintf(rate, sizeof rate, ", %.1f fps", framesDone / elapsedSeconds);
+    // A slow render tells its pace per frame rather than as "0.0 fps".
+    const double fps = elapsedSeconds > 0 ? framesDone / elapsedSeconds : 0;
+    if (framesDone > 0 && fps >= 1) std::snprintf(rate, sizeof rate, ", %.1f fps", fps);
+    else if (framesDone > 0 && fps > 0) std::snprintf(rate, sizeof rate, ", %.1f s a frame", 1 / fps);
     line += rate;
     if (framesDone >= frameCount) return line + ", done in " + Clock(elapsedSeconds);
     // The time left follows from the pace of the whole frames so far: the

@@ -123,9 +123,9 @@ case_name="one progress bar over the whole render"
 preview render mixfade --in "$IN" --out "$OUT" --frames 4 --size 320x180 --progress always --output "$work/bar"
 expect_status 0
 bar_states | grep -q '^\[#\+\.*\] 0/4 frames' || fail "the bar did not move within the first frame: $(bar_states)"
-bar_states | grep -q '^\[[#.]*\] 2/4 frames, [0-9.]* fps, [0-9:]* left' || fail "no frames, pace and time left: $(bar_states)"
+bar_states | grep -Eq '^\[[#.]*\] 2/4 frames, [0-9.]+ (fps|s a frame), [0-9:]+ left' || fail "no frames, pace and time left: $(bar_states)"
 last=$(tr '\r' '\n' <"$work/stderr" | grep -v '^ *$' | tail -n 1)
-[[ "$last" == "[##############################] 4/4 frames, "*" fps, done in "* ]] || fail "the bar ends \"$last\""
+[[ "$last" =~ ^\[#{30}\]\ 4/4\ frames,\ [0-9.]+\ (fps|s\ a\ frame),\ done\ in\ [0-9:]+$ ]] || fail "the bar ends \"$last\""
 [ "$(tail -c 1 "$work/stderr" | od -An -c | tr -d ' ')" = '\n' ] || fail "the bar's line is not ended"
 
 for when in never auto; do
