@@ -270,14 +270,9 @@ TEST_F(GlowfadeSetupTest, NoMemoryShowsTheWarningAndReturnsOne) {
         record.call.columns = 4;
         record.call.position = 10;
         record.call.duration = 10;
-        MessageBoxWatch watch;
-        EXPECT_EQ(fixture.Call(message, record), 1);
-        const SeenBox box = watch.Result();
-        ASSERT_TRUE(box.found);
-        EXPECT_EQ(box.text, "Not enough RAM to Complete operation.");
-        EXPECT_EQ(box.caption, "Matte Plug-in");
-        EXPECT_TRUE(box.hasIcon);
-        EXPECT_EQ(box.owner, owner.handle());
+        EXPECT_EQ(CallExpectingWarning(fixture, message, record, "Not enough RAM to Complete operation.",
+                                       "Matte Plug-in", owner.handle()),
+                  1);
         EXPECT_EQ(record.call.settings, nullptr);
         EXPECT_EQ(record.call.flags, 0u);
         EXPECT_EQ(in, std::vector<Pixel32>(12, 0x11223344u));

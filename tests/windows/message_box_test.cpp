@@ -42,14 +42,9 @@ TEST_P(DescribeFailureTest, ShowsTheWarningAndKeepsWhatWasWritten) {
 
     TransitionRecord record;
     std::memset(&record, 0xCD, sizeof record);
-    MessageBoxWatch watch;
-    EXPECT_EQ(fixture.Call(TR_DESCRIBE, record), 1);
-    const SeenBox box = watch.Result();
-    ASSERT_TRUE(box.found);
-    EXPECT_EQ(box.text, "Not enough Ram to complete this operation.");
-    EXPECT_EQ(box.caption, "Cross Fade Transition");
-    EXPECT_TRUE(box.hasIcon);
-    EXPECT_EQ(box.owner, nullptr);
+    EXPECT_EQ(CallExpectingWarning(fixture, TR_DESCRIBE, record, "Not enough Ram to complete this operation.",
+                                   "Cross Fade Transition", nullptr),
+              1);
 
     const TransitionDescribeView& view = record.describe;
     const void* untouched;

@@ -121,14 +121,9 @@ TEST_P(PluginContractTest, DescribeWithoutMemoryShowsItsWarningWithoutOwner) {
     TestOwnerWindow owner;
     TransitionRecord record = MakeCallRecord(fixture.hostDir().c_str());
     record.call.ownerWindow = owner.handle();
-    MessageBoxWatch watch;
-    EXPECT_EQ(fixture.Call(TR_DESCRIBE, record), 1);
-    const SeenBox box = watch.Result();
-    ASSERT_TRUE(box.found);
-    EXPECT_EQ(box.text, "Not enough Ram to complete this operation.");
-    EXPECT_EQ(box.caption, GetParam().describeFailureCaption);
-    EXPECT_TRUE(box.hasIcon);
-    EXPECT_EQ(box.owner, nullptr);
+    EXPECT_EQ(CallExpectingWarning(fixture, TR_DESCRIBE, record, "Not enough Ram to complete this operation.",
+                                   GetParam().describeFailureCaption, nullptr),
+              1);
 }
 
 TEST_P(PluginContractTest, MissingImagesAreNotRendered) {

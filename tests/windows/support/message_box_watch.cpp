@@ -93,3 +93,17 @@ void ExpectAboutBox(const PluginFixture& fixture, const std::string& caption, co
     EXPECT_FALSE(box.hasIcon);
     EXPECT_EQ(box.owner, nullptr);
 }
+
+std::int32_t CallExpectingWarning(const PluginFixture& fixture, std::int32_t message, TransitionRecord& record,
+                                  const std::string& text, const std::string& caption, HWND owner) {
+    MessageBoxWatch watch;
+    const std::int32_t result = fixture.Call(message, record);
+    const SeenBox box = watch.Result();
+    EXPECT_TRUE(box.found) << "no box with \"" << text << "\"";
+    if (!box.found) return result;
+    EXPECT_EQ(box.text, text);
+    EXPECT_EQ(box.caption, caption);
+    EXPECT_TRUE(box.hasIcon);
+    EXPECT_EQ(box.owner, owner);
+    return result;
+}

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -37,6 +38,13 @@ private:
 // with the credit line, no icon and no owner. The call must return 0.
 class PluginFixture;
 void ExpectAboutBox(const PluginFixture& fixture, const std::string& caption, const std::string& textStart);
+
+// Makes the call through ENTRYPOINT and checks the warning box it shows: this
+// text and caption, the exclamation icon, this owner (NULL: none). Returns
+// what the call returned.
+union TransitionRecord;
+std::int32_t CallExpectingWarning(const PluginFixture& fixture, std::int32_t message, TransitionRecord& record,
+                                  const std::string& text, const std::string& caption, HWND owner);
 
 // True when Wine has an X display to show windows on.
 bool HaveDisplay();
