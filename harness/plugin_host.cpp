@@ -22,12 +22,15 @@ std::string ProgramDirectory() {
 }
 
 PluginLibrary::PluginLibrary(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    // The path is UTF-8, whatever the ANSI code page.
+    std::wstring wide(static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, nullptr, 0)), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, wide.data(), static_cast<int>(wide.size()));
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
         error_ = "cannot find the plug-in " + path + ": no such file";
         return;
     }
-    module_ = LoadLibraryA(path.c_str());
+    module_ = LoadLibraryW(wide.c_str());
     if (module_ == nullptr) {
         const DWORD code = GetLastError();
         if (code == ERROR_BAD_EXE_FORMAT || code == ERROR_INVALID_DLL || code == ERROR_DLL_INIT_FAILED)

@@ -5,20 +5,22 @@
 #include <cstring>
 #include <filesystem>
 
+#include "utf8_path.h"
+
 std::string PartialFileName(const std::string& path) { return path + ".part"; }
 
 bool MoveIntoPlace(const std::string& temporary, const std::string& path, std::string& error) {
     std::error_code failed;
-    std::filesystem::rename(temporary, path, failed);
+    std::filesystem::rename(PathFromUtf8(temporary), PathFromUtf8(path), failed);
     if (!failed) return true;
-    std::filesystem::remove(temporary, failed);
+    std::filesystem::remove(PathFromUtf8(temporary), failed);
     error = "cannot write " + path + ": " + failed.message();
     return false;
 }
 
 bool WriteWholeFile(const std::string& path, const void* bytes, std::size_t count, std::string& error) {
     const std::string temporary = PartialFileName(path);
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    std::FILE* file = OpenFile(temporary, "wb");
     if (file == nullptr) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
@@ -26,7 +28,8 @@ bool WriteWholeFile(const std::string& path, const void* bytes, std::size_t coun
     const bool written = std::fwrite(bytes, 1, count, file) == count;
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
-        std::remove(temporary.c_str());
+        std::error_code ignored;
+        std::filesystem::remove(PathFromUtf8(temporary), ignored);
         error = "cannot write " + path + " (disk full?)";
         return false;
     }
@@ -36,11 +39,11 @@ bool WriteWholeFile(const std::string& path, const void* bytes, std::size_t coun
 bool ReadWholeFile(const std::string& path, std::size_t maxBytes, std::vector<std::uint8_t>& bytes,
                    std::string& error) {
     std::error_code ignored;
-    if (std::filesystem::is_directory(path, ignored)) {
+    if (std::filesystem::is_directory(PathFromUtf8(path), ignored)) {
         error = "cannot read " + path + ": it is a folder, not a file";
         return false;
     }
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenFile(path, "rb");
     if (file == nullptr) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;

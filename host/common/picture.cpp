@@ -10,12 +10,13 @@
 
 #include "image_file.h"
 #include "output_file.h"
+#include "utf8_path.h"
 
 namespace {
 
 // Names the file when it is missing, which the readers' reasons do not.
 bool CheckReadable(const std::string& path, std::string& error) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = OpenFile(path, "rb");
     if (file == nullptr) {
         error = "cannot read picture " + path + ": no such file, or it cannot be opened";
         return false;
@@ -31,7 +32,7 @@ void AppendBytes(void* context, void* data, int size) {
 
 // The whole file, for the readers.
 bool ReadPictureBytes(const std::string& path, std::vector<std::uint8_t>& bytes, std::string& error) {
-    FILE* file = std::fopen(path.c_str(), "rb");
+    FILE* file = OpenFile(path, "rb");
     if (file == nullptr) {
         error = "cannot open picture " + path;
         return false;

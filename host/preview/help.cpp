@@ -20,14 +20,17 @@ const CommandUsage kCommands[] = {
      "  options a plug-in with its own dialog shows it, starting from FILE when it\n"
      "  exists; Cancel saves nothing.\n"},
     {"render",
-     "preview render PLUGIN --in PICTURE --out PICTURE --output DIR\n"
-     "        [--frames N] [--interlaced top-first|bottom-first]\n"
+     "preview render PLUGIN --in PICTURE|CLIP --out PICTURE|CLIP [--output DIR]\n"
+     "        [--movie FILE.mp4|FILE.gif] [--frames N | --length N|SECONDSs] [--start N|SECONDSs]\n"
+     "        [--fps RATE] [--interlaced top-first|bottom-first]\n"
      "        [--settings FILE | --key ... | --source ... --direction ... --edge ... --control ...]\n"
      "        [--size WIDTHxHEIGHT] [--fit scale|letterbox|pad|crop|refuse] [--sheet-columns N]\n"
-     "        [--movie FILE.mp4|FILE.gif] [--fps N] [--progress auto|always|never]\n"
-     "        [--keep-going]\n",
+     "        [--progress auto|always|never] [--keep-going]\n",
      "  Renders N frames from the In to the Out picture into DIR as PNG files and a\n"
-     "  contact sheet. A PICTURE may be a numbered sequence such as shots\\in_%03d.png.\n"
+     "  contact sheet, and into a movie. A PICTURE may be a numbered sequence such as\n"
+     "  shots\\in_%03d.png (%% for a percent sign). With a video CLIP on either side\n"
+     "  the movie joins them: the In clip, the transition over its last second (or\n"
+     "  --length, from --start), then the rest of the Out clip, the sound cross-faded.\n"
      "  One bar shows the whole render (frames, frames per second, time left); by\n"
      "  default only on a terminal. What would render wrong without a word (sequences\n"
      "  of different lengths or with a gap, a control image that cannot be read)\n"

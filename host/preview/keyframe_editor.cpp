@@ -48,8 +48,15 @@ std::int32_t HOST_CALL CheckedEditor(std::int32_t paramCount, const std::int32_t
         const char* name = paramNames[p] ? paramNames[p] : "";
         request.table.push_back({name, minimums[p], maximums[p], startValues ? startValues[p] : 0,
                                  endValues ? endValues[p] : 0, (flagWords[p] & kFloatValueFlag) != 0});
+        int given = 0;
         for (std::size_t k = 0; k < request.keys.size(); ++k) {
             if (NormalisedParameterName(request.keys[k].name) != NormalisedParameterName(name)) continue;
+            // Two key lists for one parameter: neither may silently win.
+            if (++given > 1) {
+                request.error = "--key " + Quoted(request.keys[k].name) + ": " + Quoted(name) +
+                                " already has its keys from an earlier --key; give one list per parameter";
+                return 0;
+            }
             request.error = CheckKeys(request.keys[k], name, minimums[p], maximums[p], request.table.back().floatValues);
             if (!request.error.empty()) return 0;
             matched[k] = true;

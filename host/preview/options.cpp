@@ -58,4 +58,8 @@ DialogChoices ChoicesFrom(const Options& options) {
     return {options.Get("source"), options.Get("direction"), options.Get("edge"), options.Get("control")};
 }
 
+std::string Counted(long long count, const std::string& noun) {
+    return std::to_string(count) + " " + noun + (count == 1 ? "" : "s");
+}
+
 void Note(const std::string& message) { std::fprintf(stderr, "preview: %s\n", message.c_str()); }

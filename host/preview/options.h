@@ -46,3 +46,6 @@ DialogChoices ChoicesFrom(const Options& options);
 
 // "preview: message" on the error output.
 void Note(const std::string& message);
+
+// "1 frame", "2 frames".
+std::string Counted(long long count, const std::string& noun);

@@ -6,13 +6,14 @@
 #include <filesystem>
 
 #include "suggest.h"
+#include "utf8_path.h"
 
 namespace {
 
 constexpr char kPluginEnding[] = ".tra";
 
 bool IsFile(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
@@ -29,8 +30,8 @@ std::string Stem(const std::string& name) {
 std::vector<std::string> PluginFilesIn(const std::string& folder) {
     std::vector<std::string> files;
     std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, ignored)) {
-        const std::string name = entry.path().filename().string();
+    for (const auto& entry : std::filesystem::directory_iterator(PathFromUtf8(folder.empty() ? "." : folder), ignored)) {
+        const std::string name = Utf8FromPath(entry.path().filename());
         if (Stem(name) != name && entry.is_regular_file(ignored)) files.push_back(name);
     }
     std::sort(files.begin(), files.end());

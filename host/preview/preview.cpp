@@ -23,15 +23,18 @@
 #include "luma_fade_settings.h"
 #include "matte_settings.h"
 #include "movable_block.h"
-#include "movie.h"
 #include "output_file.h"
+#include "output_folders.h"
+#include "render_outputs.h"
 #include "picture.h"
 #include "plugin_names.h"
 #include "progress.h"
 #include "session.h"
 #include "settings.h"
 #include "sources.h"
+#include "timeline.h"
 #include "suggest.h"
+#include "utf8_path.h"
 
 namespace {
 
@@ -90,32 +93,6 @@ BITMAPINFOHEADER FrameHeader(std::int32_t columns, std::int32_t rows) {
 
 // ---------------------------------------------------------------- output
 
-// dir and name joined with the separator that dir already uses.
-std::string InFolder(const std::string& directory, const std::string& name) {
-    const char separator = directory.find('/') != std::string::npos ? '/' : '\\';
-    if (directory.back() == '/' || directory.back() == '\\') return directory + name;
-    return directory + separator + name;
-}
-
-std::string FrameFileName(int frame, int digits) {
-    char name[32];
-    std::snprintf(name, sizeof name, "frame_%0*d.png", digits, frame);
-    return name;
-}
-
-// Frames and the sheet of an earlier render into the same folder would mix with
-// this one's; only files of those names are removed.
-void RemoveEarlierOutput(const std::filesystem::path& directory) {
-    std::error_code ignored;
-    for (const auto& entry : std::filesystem::directory_iterator(directory, ignored)) {
-        const std::string name = entry.path().filename().string();
-        const bool frame = name.rfind("frame_", 0) == 0 &&
-                           (name.size() > 10 && name.compare(name.size() - 4, 4, ".png") == 0) &&
-                           std::all_of(name.begin() + 6, name.end() - 4, [](char c) { return std::isdigit(static_cast<unsigned char>(c)); });
-        if (frame || name == "contact_sheet.png") std::filesystem::remove(entry.path(), ignored);
-    }
-}
-
 // ---------------------------------------------------------------- commands
 
 // What a setup offers: the key-frame parameters, read from the table the
@@ -151,7 +128,7 @@ void DescribeSetup(Session& session) {
     }
     case SettingsKind::Matte: {
         MatteSettings defaults{};
-        FillMatteDefaults(defaults, session.path.c_str());
+        FillMatteDefaults(defaults, AnsiPathOf(session.path).c_str());
         std::printf("setup: its own dialog, or --edge feathered|hard --direction black-to-white|white-to-black"
                     " --control PICTURE;\n  by default --edge %s --direction %s --control %s\n",
                     defaults.feathered ? "feathered" : "hard", defaults.matteDirection ? "white-to-black" : "black-to-white",
@@ -209,10 +186,11 @@ int Setup(Session& session, const Options& options) {
 struct RenderPlan {
     Source in, out;
     std::string outputDir;
-    int sheetColumns = 5, fps = 10;
+    int sheetColumns = 5;
+    Timeline timeline;
     std::int32_t columns = 0, rows = 0;
     std::uint32_t flags = 0;
-    std::string movie, ffmpeg;
+    std::string movie, interlaced;
     bool showProgress = false;
 };
 
@@ -241,19 +219,22 @@ bool PlanRender(const Session& session, const Options& options, RenderPlan& plan
     if (!OpenSource("in", "In", options, plan.in, error) || !OpenSource("out", "Out", options, plan.out, error))
         return false;
     plan.outputDir = options.Get("output");
-    if (plan.outputDir.empty()) {
-        error = "--output DIR is required";
+    plan.movie = options.Get("movie");
+    if (plan.outputDir.empty() && plan.movie.empty()) {
+        error = "--output DIR or --movie FILE is required: the frames go to one or both";
         return false;
     }
     // A sequence sets the length when --frames is not given.
     int defaultFrames = 10;
-    if (!options.Has("frames") && !FramesOfSequences(plan.in, plan.out, kMaxFrames, defaultFrames,
-                                                     options.Has("keep-going"), defaultFrames, error))
+    if (!options.Has("frames") && !options.Has("length") &&
+        !FramesOfSequences(plan.in, plan.out, kMaxFrames, defaultFrames, options.Has("keep-going"), defaultFrames,
+                           error))
         return false;
-    if (!ParseCount(options, "frames", defaultFrames, 1, kMaxFrames, frameCount, error) ||
-        !ParseCount(options, "sheet-columns", 5, 1, 100, plan.sheetColumns, error) ||
-        !ParseCount(options, "fps", 10, 1, 120, plan.fps, error))
+    if (!PlanTimeline(options, plan.in, plan.out, defaultFrames, kMaxFrames, !plan.movie.empty(), plan.timeline,
+                      error) ||
+        !ParseCount(options, "sheet-columns", 5, 1, 100, plan.sheetColumns, error))
         return false;
+    frameCount = plan.timeline.frames;
     for (const Source* source : {&plan.in, &plan.out}) {
         const int length = source->sequence ? SequenceLength(*source, frameCount) : frameCount;
         if (length < frameCount) {
@@ -274,7 +255,7 @@ bool PlanRender(const Session& session, const Options& options, RenderPlan& plan
     if (!ParseFit(options.Get("fit", "scale"), plan.in.fit, error)) return false;
     plan.out.fit = plan.in.fit;
     if (options.Has("size") ? !ParseSize(options.Get("size"), plan.columns, plan.rows, error)
-                            : !ProbePicture(plan.in.PathOf(0), plan.columns, plan.rows, error))
+                            : !SourceSize(plan.in, plan.columns, plan.rows, error))
         return false;
     if (plan.columns < 1 || plan.rows < 1) {
         error = plan.in.PathOf(0) + " has no pixels";
@@ -284,26 +265,48 @@ bool PlanRender(const Session& session, const Options& options, RenderPlan& plan
         error = plan.in.PathOf(0) + " is " + TooManyPixels(plan.columns, plan.rows) + "; give a smaller --size";
         return false;
     }
+    plan.interlaced = options.Has("interlaced") ? options.Get("interlaced") : FieldOrderOfClips(plan.in, plan.out);
     std::string inNote, outNote;
     if (!CheckSource(plan.in, frameCount, plan.columns, plan.rows, inNote, error) ||
         !CheckSource(plan.out, frameCount, plan.columns, plan.rows, outNote, error) ||
-        !InterlaceFlags(session, options.Get("interlaced"), plan.rows, plan.flags, error))
+        !InterlaceFlags(session, plan.interlaced, plan.rows, plan.flags, error))
         return false;
     for (const std::string& note : {inNote, outNote})
         if (!note.empty()) Note(note);
+    if (!options.Has("interlaced") && !plan.interlaced.empty())
+        Note("the clip is interlaced, " + plan.interlaced + ": the frames are rendered field by field");
 
-    plan.movie = options.Get("movie");
-    if (!plan.movie.empty()) {
-        if (!IsMovieName(plan.movie)) {
-            error = "--movie " + plan.movie + ": the name must end in .mp4 or .gif";
+    return plan.movie.empty() || CheckMovie(plan.movie, plan.columns, plan.rows, error);
+}
+
+// Every file the render reads, which it must never write over.
+std::vector<std::string> InputsOf(const RenderPlan& plan, const Options& options) {
+    std::vector<std::string> inputs = {options.Get("settings"), options.Get("control")};
+    for (const Source* source : {&plan.in, &plan.out})
+        for (int frame = 0; frame < (source->sequence ? frameCount : 1); ++frame) inputs.push_back(source->PathOf(frame));
+    return inputs;
+}
+
+// The movie of a render: a join of the clips around the transition when a side is one.
+MoviePlan MoviePlanOf(const RenderPlan& plan) {
+    MoviePlan movie;
+    movie.path = plan.movie;
+    movie.columns = plan.columns;
+    movie.rows = plan.rows;
+    movie.rate = plan.timeline.rate;
+    movie.head = plan.in.clip ? &plan.in.info : nullptr;
+    movie.headFrames = plan.timeline.start;
+    movie.tail = plan.out.clip ? &plan.out.info : nullptr;
+    movie.transitionFrames = frameCount;
+    movie.interlaced = plan.interlaced;
+    movie.fit = plan.in.fit;
+    return movie;
+}
+
+bool StartSources(RenderPlan& plan, std::string& error) {
+    for (Source* source : {&plan.in, &plan.out})
+        if (source->clip && !StartClip(*source, plan.timeline.rate, plan.columns, plan.rows, frameCount, error))
             return false;
-        }
-        plan.ffmpeg = FindFfmpeg();
-        if (plan.ffmpeg.empty()) {
-            error = "--movie needs ffmpeg, which is not installed; leave --movie out for the frames alone";
-            return false;
-        }
-    }
     return true;
 }
 
@@ -315,24 +318,26 @@ int Render(Session& session, const Options& options) {
         !SettingsForRender(session, options, plan.columns, plan.rows, settings, error))
         return Fail(error);
 
-    std::error_code made;
-    std::filesystem::create_directories(plan.outputDir, made);
-    if (made || !std::filesystem::is_directory(plan.outputDir, made))
-        return Fail("cannot make the output folder " + plan.outputDir + (made ? ": " + made.message() : ""));
-    RemoveEarlierOutput(plan.outputDir);
+    // Nothing on disk changes before every input is read and every name to write is cleared.
+    OutputFolders folders(InputsOf(plan, options));
+    const std::filesystem::path movie = PathFromUtf8(plan.movie);
+    if ((!plan.outputDir.empty() && !folders.Claim(plan.outputDir, OutputNames(frameCount), error, IsOutputName)) ||
+        (!plan.movie.empty() &&
+         !folders.Claim(Utf8FromPath(movie.parent_path()), {Utf8FromPath(movie.filename())}, error)) ||
+        !folders.Take(error))
+        return Fail(error);
 
     session.callbacks->Set(kProgressIndicateName, CallbackAddress(&ShowProgress));
     session.callbacks->Set(kTestAbortName, CallbackAddress(&AskStop));
     SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
 
     const BITMAPINFOHEADER header = FrameHeader(plan.columns, plan.rows);
-    const SheetLayout layout = PlanSheet(plan.columns, plan.rows, frameCount, plan.sheetColumns);
-    const int digits = std::max(3, static_cast<int>(std::to_string(frameCount - 1).size()));
+    RenderOutputs outputs;
+    if (!StartSources(plan, error) ||
+        !outputs.Open(plan.outputDir, frameCount, plan.sheetColumns, MoviePlanOf(plan), error))
+        return Fail(error);
     // The last frame is the end of the transition, so N frames span positions 0 to N - 1 of N - 1.
     const std::int32_t duration = frameCount > 1 ? frameCount - 1 : 1;
-    // The sheet is drawn as the frames come, so it holds no more than its own pixels.
-    Frame sheet = EmptyContactSheet(layout);
-    std::int32_t nextTile = 0;
     progress = std::make_unique<RenderProgress>(frameCount, stderr, plan.showProgress);
     for (currentFrame = 0; currentFrame < frameCount && !stopRequested; ++currentFrame) {
         Frame result, outFrame;
@@ -355,33 +360,21 @@ int Render(Session& session, const Options& options) {
             return Fail(session.name + " answered the render of frame " + std::to_string(currentFrame) +
                         " with the error code " + std::to_string(code));
         if (stopRequested) break;  // a stopped frame is only partly drawn: keep the finished ones
-        if (!SaveFramePng(InFolder(plan.outputDir, FrameFileName(currentFrame, digits)), result, error))
+        if (!outputs.Add(result, currentFrame,
+                         FrameTimeLabel(*session.profile, currentFrame, duration, plan.flags & TRF_INTERLACED), error))
             return Fail(error);
-        if (nextTile < layout.tiles && currentFrame == SheetFrameOfTile(nextTile, layout.tiles, frameCount))
-            DrawSheetTile(sheet, layout, nextTile++, ScaleFrame(result, layout.thumbColumns, layout.thumbRows),
-                          FrameTimeLabel(*session.profile, currentFrame, duration, plan.flags & TRF_INTERLACED));
         progress->FrameDone();
     }
     if (stopRequested) {
         progress->Stop();
-        Note("stopped: " + std::to_string(currentFrame) + " whole frames of " + std::to_string(frameCount) +
-             " are in " + plan.outputDir + "; no contact sheet");
+        outputs.Abandon();
+        Note("stopped: " + Counted(currentFrame, "whole frame") + " of " + std::to_string(frameCount) +
+             (plan.outputDir.empty() ? " were rendered" : " are in " + plan.outputDir) + "; no contact sheet" +
+             (plan.movie.empty() ? "" : " and no movie"));
         return kExitStopped;
     }
-    const std::string sheetPath = InFolder(plan.outputDir, "contact_sheet.png");
-    if (!SaveFramePng(sheetPath, sheet, error)) return Fail(error);
     progress->Finish();
-    std::printf("rendered %d frames of %s to %s, contact sheet %s\n", frameCount, session.name.c_str(),
-                plan.outputDir.c_str(), sheetPath.c_str());
-    if (layout.tiles < frameCount)
-        std::printf("the contact sheet shows %d of the %d frames, evenly spread from the first to the last\n",
-                    layout.tiles, frameCount);
-    if (!plan.movie.empty()) {
-        const std::string pattern = InFolder(plan.outputDir, "frame_%0" + std::to_string(digits) + "d.png");
-        if (!MakeMovie(plan.ffmpeg, pattern, plan.movie, plan.fps, error)) return Fail(error);
-        std::printf("movie written to %s\n", plan.movie.c_str());
-    }
-    return 0;
+    return outputs.Finish(session.name, error) ? 0 : Fail(error);
 }
 
 // Every plug-in beside the preview host, by the name it is called by here and
@@ -439,7 +432,8 @@ int Run(int argc, char** argv) {
     else if (command == "setup") allowed = {"settings", "key", "source", "direction", "edge", "control"};
     else
         allowed = {"in", "out", "output", "frames", "interlaced", "settings", "key", "source", "direction", "edge",
-                   "control", "size", "fit", "sheet-columns", "movie", "fps", "progress", "keep-going"};
+                   "control", "size", "fit", "sheet-columns", "movie", "fps", "progress", "keep-going", "length",
+                   "start"};
     Options options;
     std::string error;
     if (!ParseOptions(argc, argv, 3, allowed, options, error)) {
@@ -462,7 +456,7 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main() {
     // A damaged library must fail to load with a message, not with a system dialog.
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
     // Under Wine the terminal is a Unix one, whose lines end in "\n" alone.
@@ -470,8 +464,13 @@ int main(int argc, char** argv) {
         _setmode(_fileno(stdout), _O_BINARY);
         _setmode(_fileno(stderr), _O_BINARY);
     }
+    // Paths and messages are UTF-8 throughout, whatever the ANSI code page.
+    SetConsoleOutputCP(CP_UTF8);
+    std::vector<std::string> arguments = Utf8Arguments();
+    std::vector<char*> pointers;
+    for (std::string& argument : arguments) pointers.push_back(argument.data());
     try {
-        return Run(argc, argv);
+        return Run(static_cast<int>(pointers.size()), pointers.data());
     } catch (const std::bad_alloc&) {
     } catch (const std::length_error&) {  // a size beyond what a container can hold
     }

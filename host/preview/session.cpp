@@ -10,6 +10,7 @@
 #include "matte_settings.h"
 #include "movable_block.h"
 #include "settings.h"
+#include "utf8_path.h"
 
 namespace {
 
@@ -35,9 +36,9 @@ bool OpenPlugin(const std::string& path, Session& session, std::string& error) {
         error = session.plugin->error();
         return false;
     }
-    char full[MAX_PATH];
-    const DWORD length = GetModuleFileNameA(session.plugin->module(), full, sizeof full);
-    session.path = length > 0 && length < sizeof full ? std::string(full, length) : path;
+    wchar_t full[MAX_PATH];
+    const DWORD length = GetModuleFileNameW(session.plugin->module(), full, MAX_PATH);
+    session.path = length > 0 && length < MAX_PATH ? Utf8FromWide(std::wstring(full, length)) : path;
     TransitionRecord record;
     std::memset(&record, 0, sizeof record);
     const std::int32_t code = session.plugin->Call(TR_DESCRIBE, &record);
@@ -85,7 +86,8 @@ bool OptionsFitPlugin(const Session& session, const Options& options, std::strin
     const SettingsKind kind = session.profile->settings;
     if (options.Has("key") && kind != SettingsKind::Keyframes && kind != SettingsKind::Unknown) {
         error = "--key is for the plug-ins with the key-frame editor; " + session.name +
-                (HasOwnDialog(*session.profile) ? " has its own dialog: use --source, --direction, --edge or --control"
+                (kind == SettingsKind::LumaFade ? " has its own dialog: use --source or --direction"
+                 : kind == SettingsKind::Matte  ? " has its own dialog: use --edge, --direction or --control"
                                                 : " keeps no settings");
         return false;
     }

@@ -1,9 +1,11 @@
 #include "settings.h"
 
 #include <cstring>
+#include <filesystem>
 
 #include "luma_fade_settings.h"
 #include "matte_settings.h"
+#include "utf8_path.h"
 
 namespace {
 
@@ -46,18 +48,24 @@ bool BuildDialogSettings(const PluginProfile& profile, const DialogChoices& choi
             return false;
         }
         MatteSettings matte{};
-        FillMatteDefaults(matte, pluginPath.c_str());
+        FillMatteDefaults(matte, AnsiPathOf(pluginPath).c_str());
         if (!choices.edge.empty()) matte.feathered = choices.edge == "hard" ? 0 : 1;
         if (!choices.direction.empty()) matte.matteDirection = whiteToBlack ? 1 : 0;
         if (!choices.control.empty()) {
-            // The plug-in opens the path from the host's working folder: store it whole.
-            char full[MAX_PATH];
-            const DWORD length = GetFullPathNameA(choices.control.c_str(), sizeof full, full, nullptr);
-            const DWORD attributes = GetFileAttributesA(choices.control.c_str());
+            // The plug-in opens the path from the host's working folder, in the
+            // ANSI code page: store it whole, in that.
+            const DWORD attributes = GetFileAttributesW(WideFromUtf8(choices.control).c_str());
             if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
                 error = "--control " + choices.control + ": no such file";
                 return false;
             }
+            const std::string ansi = AnsiPathOf(Utf8FromPath(std::filesystem::absolute(PathFromUtf8(choices.control))));
+            if (ansi.empty()) {
+                error = "--control " + choices.control + ": the plug-in cannot open a name of these characters";
+                return false;
+            }
+            const char* full = ansi.c_str();
+            const DWORD length = static_cast<DWORD>(ansi.size());
             if (length == 0 || length > kMaxControlPathCharacters) {
                 error = "--control " + choices.control + ": its full path is longer than " +
                         std::to_string(kMaxControlPathCharacters) + " characters";

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <filesystem>
 
+#include "utf8_path.h"
+
 namespace {
 
 // Exactly one %d or %0Nd conversion, and %% for a literal percent sign.
@@ -33,8 +35,18 @@ bool IsSequencePattern(const std::string& text, bool& sequence, std::string& err
     return true;
 }
 
+// "%%" as the one percent sign it stands for.
+std::string Unescaped(const std::string& text) {
+    std::string plain;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        plain += text[i];
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == '%') ++i;
+    }
+    return plain;
+}
+
 bool FileExists(const std::string& path) {
-    const DWORD attributes = GetFileAttributesA(path.c_str());
+    const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
 }
 
@@ -47,6 +59,17 @@ bool OpenSource(const char* option, const char* what, const Options& options, So
         error = std::string("--") + option + " PICTURE is required";
         return false;
     }
+    if (IsClipName(source.pattern)) {
+        const FfmpegTool& tool = FindFfmpeg();
+        if (!tool.found()) {
+            error = FfmpegMissing(std::string("--") + option + " " + source.pattern);
+            return false;
+        }
+        source.clip = true;
+        return ProbeClip(tool, source.pattern, source.info, error);
+    }
+    // A name with a percent sign that is no numbered sequence is a plain name.
+    if (FileExists(source.pattern)) return true;
     if (!IsSequencePattern(source.pattern, source.sequence, error)) return false;
     if (source.sequence) {
         source.first = 0;
@@ -57,8 +80,24 @@ bool OpenSource(const char* option, const char* what, const Options& options, So
                     source.PathOf(0) + ")";
             return false;
         }
+    } else {
+        source.pattern = Unescaped(source.pattern);
     }
     return true;
+}
+
+bool SourceSize(const Source& source, std::int32_t& columns, std::int32_t& rows, std::string& error) {
+    if (!source.clip) return ProbePicture(source.PathOf(0), columns, rows, error);
+    columns = source.info.columns;
+    rows = source.info.rows;
+    return true;
+}
+
+bool StartClip(Source& source, const Rate& rate, std::int32_t columns, std::int32_t rows, int count,
+               std::string& error) {
+    source.reader = std::make_unique<ClipReader>();
+    return source.reader->Open(FindFfmpeg(), source.info, rate, columns, rows, source.fit, source.first, count,
+                               error);
 }
 
 int SequenceLength(const Source& source, int limit) {
@@ -141,6 +180,18 @@ bool FramesOfSequences(const Source& in, const Source& out, int limit, int fallb
 bool CheckSource(const Source& source, int frames, std::int32_t columns, std::int32_t rows, std::string& note,
                  std::string& error) {
     note.clear();
+    if (source.clip) {
+        if (source.info.columns == columns && source.info.rows == rows) return true;
+        const std::string sizes = source.pattern + " is " + std::to_string(source.info.columns) + "x" +
+                                  std::to_string(source.info.rows) + ", the frames " + std::to_string(columns) + "x" +
+                                  std::to_string(rows);
+        if (source.fit == FitMode::Refuse) {
+            error = sizes + ": give clips of one size, or --fit scale, letterbox or crop to fit them";
+            return false;
+        }
+        note = sizes + ": " + FitVerb(source.fit) + " the " + source.what + " clip to the frame size";
+        return true;
+    }
     for (int k = 0; k < (source.sequence ? frames : 1); ++k) {
         const std::string path = source.PathOf(k);
         std::int32_t c = 0, r = 0;
@@ -153,6 +204,9 @@ bool CheckSource(const Source& source, int frames, std::int32_t columns, std::in
             error = path + " is " + TooManyPixels(c, r);
             return false;
         }
+        // Decoded whole, so that a damaged picture stops the render before it writes anything.
+        Frame picture;
+        if (!LoadFrame(path, picture, error)) return false;
         if (c == columns && r == rows) continue;
         const std::string sizes = path + " is " + std::to_string(c) + "x" + std::to_string(r) + ", the frames " +
                                   std::to_string(columns) + "x" + std::to_string(rows);
@@ -169,6 +223,7 @@ bool CheckSource(const Source& source, int frames, std::int32_t columns, std::in
 
 bool LoadSourceFrame(Source& source, int frame, std::int32_t columns, std::int32_t rows, Frame& picture,
                      std::string& error) {
+    if (source.clip) return source.reader->Next(picture, error);
     if (!source.sequence && !source.still.pixels.empty()) {
         picture = source.still;
         return true;

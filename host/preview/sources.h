@@ -1,13 +1,15 @@
 #pragma once
-// The pictures a render reads: a still picture or a numbered sequence for each
-// side, checked whole before anything is written.
+// What a render reads for each side: a still picture, a numbered sequence or
+// a video clip, checked whole before anything is written.
 
 #include <windows.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
+#include "clips.h"
 #include "fit.h"
 #include "options.h"
 #include "picture.h"
@@ -21,8 +23,8 @@ constexpr std::int64_t kMaxPixels = std::int64_t{1} << 25;  // 8192 x 4096
 // "WxH is more pixels than ...": the message for a size beyond kMaxPixels, or empty.
 std::string TooManyPixels(std::int32_t columns, std::int32_t rows);
 
-// A still picture, or a numbered sequence ("in_%03d.png") of which frame k of
-// the render uses number first + k.
+// A still picture, a numbered sequence ("in_%03d.png") of which frame k of
+// the render uses number first + k, or a clip, of which it uses frame first + k.
 struct Source {
     std::string what;     // "In" or "Out"
     std::string pattern;  // the path as given
@@ -30,6 +32,9 @@ struct Source {
     int first = 0;
     Frame still;  // the loaded still picture
     FitMode fit = FitMode::Scale;  // how pictures of another size are made the frame size
+    bool clip = false;
+    ClipInfo info;                        // the clip's
+    std::unique_ptr<ClipReader> reader;   // its frames, once the render runs
 
     std::string PathOf(int frame) const {
         if (!sequence) return pattern;
@@ -41,6 +46,13 @@ struct Source {
 
 // Opens the source named by option (what: "In" or "Out"); false with a message.
 bool OpenSource(const char* option, const char* what, const Options& options, Source& source, std::string& error);
+
+// The size of the source's pictures or clip.
+bool SourceSize(const Source& source, std::int32_t& columns, std::int32_t& rows, std::string& error);
+
+// Starts reading a clip's frames, from frame first of it, count of them.
+bool StartClip(Source& source, const Rate& rate, std::int32_t columns, std::int32_t rows, int count,
+               std::string& error);
 
 // How many consecutive pictures the sequence holds, up to limit.
 int SequenceLength(const Source& source, int limit);

@@ -159,6 +159,42 @@ preview render "$MIX" --in "$work/seq/in_%03d.png" --out "$OUT" --frames 5 --out
 expect_error "$work/seq/in_005.png"
 expect_no_output "$work/never"
 
+#  the user's files ---------------------------------------------------------------
+
+# Each line "case|making the user's files in \$D|render arguments|the error, or
+# ok": the render must leave every file that was in D before it as it was.
+keep_mine=0
+while IFS='|' read -r name making args expected; do
+    case_name="the user's files are left alone: $name"
+    keep_mine=$((keep_mine + 1))
+    D="$work/mine$keep_mine"
+    mkdir -p "$D"
+    eval "$making"
+    (cd "$D" && find . -type f -exec md5sum {} + | sort) >"$work/before.md5"
+    eval "preview render ${MIX@Q} $args"
+    if [ "$expected" = ok ]; then
+        expect_status 0
+        [ -e "$D/frame_002.png" ] || fail "the render wrote no frames"
+    else
+        expect_error "$expected"
+    fi
+    (cd "$D" && md5sum --quiet -c "$work/before.md5" >"$work/md5.txt" 2>&1) ||
+        fail "files of the folder were changed or removed: $(head -3 "$work/md5.txt")"
+done <<EOF
+the In sequence in the output folder|for n in 0 1 2; do cp "\$IN" "\$D/frame_00\$n.png"; done|--in "\$D/frame_%03d.png" --out "\$OUT" --output "\$D"|frame_000.png is an input of this render
+frames of other names|cp "\$IN" "\$D/frame_999.png"; cp "\$IN" "\$D/frame_0001.png"|--in "\$IN" --out "\$OUT" --frames 3 --output "\$D"|ok
+a frame of a name the render writes|cp "\$OUT" "\$D/frame_001.png"|--in "\$IN" --out "\$OUT" --frames 3 --output "\$D"|frame_001.png was not written by an earlier render
+a contact sheet|cp "\$OUT" "\$D/contact_sheet.png"|--in "\$IN" --out "\$OUT" --frames 3 --output "\$D"|contact_sheet.png was not written
+a partial file of a name the render writes|cp "\$OUT" "\$D/frame_000.png.part"|--in "\$IN" --out "\$OUT" --frames 3 --output "\$D"|frame_000.png.part was not written
+a file of the record's name that is no record|echo mine >"\$D/preview_written.txt"|--in "\$IN" --out "\$OUT" --frames 3 --output "\$D"|preview_written.txt is not the preview host's record
+an earlier render, then a damaged input|preview render "\$MIX" --in "\$IN" --out "\$OUT" --frames 3 --output "\$D"|--in "\$work/text.png" --out "\$OUT" --output "\$D"|text.png
+an earlier render, then a missing sequence picture|preview render "\$MIX" --in "\$IN" --out "\$OUT" --frames 3 --output "\$D"|--in "\$work/seq/in_%03d.png" --out "\$OUT" --frames 9 --output "\$D"|in_005.png
+an earlier render, then a sequence with a cut-short picture|preview render "\$MIX" --in "\$IN" --out "\$OUT" --frames 3 --output "\$D"; mkdir -p "\$work/cut"; cp "\$IN" "\$work/cut/in_0.png"; head -c 1500 "\$IN" >"\$work/cut/in_1.png"|--in "\$work/cut/in_%d.png" --out "\$OUT" --output "\$D"|in_1.png
+an earlier render as the In sequence|preview render "\$MIX" --in "\$IN" --out "\$OUT" --frames 3 --output "\$D"|--in "\$D/frame_%03d.png" --out "\$OUT" --output "\$D"|frame_000.png is an input of this render
+EOF
+# The user's partial file above would look like one left behind by a failure.
+rm -rf "$work"/mine*
+
 # Under Wine the preview host finds the system's ffmpeg in /usr/bin or /usr/local/bin.
 if [ -x /usr/bin/ffmpeg ] || [ -x /usr/local/bin/ffmpeg ]; then
     for kind in gif mp4; do
@@ -169,6 +205,13 @@ if [ -x /usr/bin/ffmpeg ] || [ -x /usr/local/bin/ffmpeg ]; then
         count=$(ffprobe -v error -count_frames -show_entries stream=nb_read_frames -of csv=p=0 "$work/movie.$kind")
         [ "$count" = 4 ] || fail "the movie has \"$count\" frames, not 4"
     done
+    case_name="the user's files are left alone: a movie of the user's file's name"
+    echo mine >"$work/mine.mp4"
+    preview render "$MIX" --in "$IN" --out "$OUT" --frames 2 --movie "$work/mine.mp4" \
+        --output "$work/never"
+    expect_error "mine.mp4 was not written by an earlier render"
+    [ "$(cat "$work/mine.mp4")" = mine ] || fail "the user's mine.mp4 was changed"
+    expect_no_output "$work/never"
 else
     case_name="movie without ffmpeg"
     preview render "$MIX" --in "$IN" --out "$OUT" --frames 2 --movie "$work/m.gif" --output "$work/never"
@@ -226,6 +269,7 @@ settings and keys at once|cannot go with --key|--settings $work/scatter.settings
 value out of range|value 300 is outside "Threshold"'s range 0 to 255|--key Threshold=0:0,1000:300
 value not whole|takes whole numbers, not 2.5|--key Threshold=0:2.5,1000:0
 no such parameter|the plug-in has no such parameter (it has "Threshold")|--key Radius=0:0,1000:1
+a parameter keyed twice|"Threshold" already has its keys from an earlier --key|--key Threshold=0:0,1000:1 --key threshold=0:5,1000:6
 dialog options|for the plug-ins with their own dialogs|--direction white-to-black
 EOF
 
@@ -293,7 +337,7 @@ block of another size|is 5 bytes where the block is 4|--settings $work/five.sett
 another plug-in's block|does not fit Luminance Fade|--settings $work/scatter.settings
 unknown source|--source takes in or out|--source sideways
 an option of the other dialog|takes --source and --direction only|--edge hard
-keys|has its own dialog|--key Threshold=0:0,1000:1
+keys|has its own dialog: use --source or --direction|--key Threshold=0:0,1000:1
 EOF
 
 MATTE="$BIN/greymatte.tra"
@@ -372,6 +416,7 @@ path without an end|its control-image path has no end|--settings $work/matte_une
 missing control image|--control $work/missing.png: no such file|--control $work/missing.png
 an option of the other dialog|takes --edge, --direction and --control only|--source in
 unknown edge|--edge takes feathered or hard|--edge soft
+keys|has its own dialog: use --edge, --direction or --control|--key Threshold=0:0,1000:1
 EOF
 
 case_name="setup of a plug-in without settings"

@@ -27,9 +27,9 @@ done <<EOF2
 --help|all|usage: preview describe PLUGIN [--icon FILE.png]
 -h|all|usage: preview describe PLUGIN [--icon FILE.png]
 help|all|usage: preview describe PLUGIN [--icon FILE.png]
-help render|render|usage: preview render PLUGIN --in PICTURE --out PICTURE --output DIR
-render --help|render|usage: preview render PLUGIN --in PICTURE --out PICTURE --output DIR
-render iris --in x.png -h|render|usage: preview render PLUGIN --in PICTURE --out PICTURE --output DIR
+help render|render|usage: preview render PLUGIN --in PICTURE|CLIP --out PICTURE|CLIP [--output DIR]
+render --help|render|usage: preview render PLUGIN --in PICTURE|CLIP --out PICTURE|CLIP [--output DIR]
+render iris --in x.png -h|render|usage: preview render PLUGIN --in PICTURE|CLIP --out PICTURE|CLIP [--output DIR]
 setup -h|setup|usage: preview setup PLUGIN --settings FILE [--key NAME=TIME:VALUE,...]...
 describe --help|describe|usage: preview describe PLUGIN [--icon FILE.png]
 list --help|list|usage: preview list

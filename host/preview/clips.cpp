@@ -1,0 +1,220 @@
+#include "clips.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+
+namespace {
+
+std::int64_t CommonDivisor(std::int64_t a, std::int64_t b) {
+    while (b != 0) {
+        const std::int64_t rest = a % b;
+        a = b;
+        b = rest;
+    }
+    return a;
+}
+
+Rate Reduced(std::int64_t numerator, std::int64_t denominator) {
+    const std::int64_t divisor = std::max<std::int64_t>(1, CommonDivisor(numerator, denominator));
+    return {numerator / divisor, denominator / divisor};
+}
+
+// "N/D", "N" or "N.F" as a fraction; false when it is none.
+bool ReadFraction(const std::string& text, Rate& value) {
+    if (text.empty()) return false;
+    const std::size_t slash = text.find('/');
+    if (slash != std::string::npos) {
+        char* end = nullptr;
+        const long long numerator = std::strtoll(text.c_str(), &end, 10);
+        if (end != text.c_str() + slash) return false;
+        const long long denominator = std::strtoll(text.c_str() + slash + 1, &end, 10);
+        if (*end != '\0' || slash == 0 || slash + 1 == text.size() || numerator <= 0 || denominator <= 0)
+            return false;
+        value = Reduced(numerator, denominator);
+        return true;
+    }
+    std::int64_t numerator = 0, denominator = 1;
+    bool point = false, digits = false;
+    for (const char c : text) {
+        if (c == '.' && !point) {
+            point = true;
+            continue;
+        }
+        if (!std::isdigit(static_cast<unsigned char>(c)) || numerator > 100000000) return false;
+        numerator = numerator * 10 + (c - '0');
+        if (point) denominator *= 10;
+        digits = true;
+    }
+    if (!digits || numerator <= 0) return false;
+    value = Reduced(numerator, denominator);
+    return true;
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// The "key=value|key=value" fields of one line of ffprobe's compact output.
+std::map<std::string, std::string> Fields(const std::string& line) {
+    std::map<std::string, std::string> fields;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        std::size_t end = line.find('|', start);
+        if (end == std::string::npos) end = line.size();
+        const std::string field = line.substr(start, end - start);
+        const std::size_t equals = field.find('=');
+        if (equals != std::string::npos) fields[field.substr(0, equals)] = field.substr(equals + 1);
+        start = end + 1;
+    }
+    return fields;
+}
+
+}  // namespace
+
+std::string Rate::Text() const {
+    return denominator == 1 ? std::to_string(numerator) : std::to_string(numerator) + "/" + std::to_string(denominator);
+}
+
+bool ParseRate(const std::string& text, Rate& rate, std::string& error) {
+    // The rates of 1001 divisions, as they are usually written.
+    static const std::map<std::string, Rate> kNtsc = {
+        {"23.976", {24000, 1001}}, {"23.98", {24000, 1001}}, {"29.97", {30000, 1001}}, {"59.94", {60000, 1001}}};
+    const auto ntsc = kNtsc.find(text);
+    Rate parsed;
+    if (ntsc != kNtsc.end()) parsed = ntsc->second;
+    else if (!ReadFraction(text, parsed) || parsed.Value() < 0.1 || parsed.Value() > 1000) {
+        error = "--fps takes frames per second from 0.1 to 1000, such as 25, 29.97 or 30000/1001, not \"" + text + "\"";
+        return false;
+    }
+    rate = parsed;
+    return true;
+}
+
+bool ParseFrameSpan(const std::string& option, const std::string& text, const Rate& rate, int& frames,
+                    std::string& error) {
+    const bool seconds = !text.empty() && (text.back() == 's' || text.back() == 'S');
+    Rate value;
+    const bool read = seconds ? ReadFraction(text.substr(0, text.size() - 1), value) || text == "0s"
+                              : ReadFraction(text, value) || text == "0";
+    const double count = seconds ? value.Value() * rate.Value() : value.Value();
+    if (!read || (!seconds && value.denominator != 1) || count > 1e6) {
+        error = "--" + option + " takes a number of frames (48) or of seconds (2s, 1.5s), not \"" + text + "\"";
+        return false;
+    }
+    frames = text == "0" || text == "0s" ? 0 : static_cast<int>(std::lround(count));
+    return true;
+}
+
+bool IsClipName(const std::string& path) {
+    static const char* const kClipExtensions[] = {".mp4", ".m4v", ".mov", ".mkv", ".webm", ".avi", ".mpg", ".mpeg",
+                                                  ".ts",  ".mts", ".m2ts", ".wmv", ".flv", ".ogv", ".3gp", ".dv"};
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos) return false;
+    const std::string extension = Lower(path.substr(dot));
+    return std::any_of(std::begin(kClipExtensions), std::end(kClipExtensions),
+                       [&](const char* known) { return extension == known; });
+}
+
+int ClipInfo::FramesAt(const Rate& other) const {
+    if (other == rate) return frames;
+    return static_cast<int>(std::lround(static_cast<double>(frames) / rate.Value() * other.Value()));
+}
+
+bool ProbeClip(const FfmpegTool& tool, const std::string& path, ClipInfo& info, std::string& error) {
+    if (tool.ffprobe.empty()) {
+        error = FfmpegMissing("the clip " + path);
+        return false;
+    }
+    ChildRun probe;
+    if (!probe.Start(tool, tool.ffprobe,
+                     {"-v", "error", "-show_entries",
+                      "stream=codec_type,width,height,avg_frame_rate,r_frame_rate,nb_frames,duration,field_order",
+                      "-of", "compact=p=0", tool.PathFor(path)},
+                     error))
+        return false;
+    if (!probe.Finish(error)) {
+        error = "cannot read the clip " + path + ": " + error;
+        return false;
+    }
+    info = ClipInfo{};
+    info.path = path;
+    bool video = false;
+    std::string output = probe.Output(), line;
+    output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());
+    for (std::size_t start = 0; start < output.size();) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        auto fields = Fields(output.substr(start, end - start));
+        start = end + 1;
+        if (fields["codec_type"] == "audio") info.audio = true;
+        if (fields["codec_type"] != "video" || video) continue;
+        video = true;
+        info.columns = std::atoi(fields["width"].c_str());
+        info.rows = std::atoi(fields["height"].c_str());
+        if (!ReadFraction(fields["avg_frame_rate"], info.rate)) ReadFraction(fields["r_frame_rate"], info.rate);
+        info.seconds = std::atof(fields["duration"].c_str());
+        info.frames = std::atoi(fields["nb_frames"].c_str());
+        if (info.frames <= 0 && info.rate.numerator > 0)
+            info.frames = static_cast<int>(std::lround(info.seconds * info.rate.Value()));
+        info.fieldOrder = fields["field_order"];
+    }
+    if (!video || info.columns < 1 || info.rows < 1 || info.rate.numerator <= 0 || info.frames < 1) {
+        error = "cannot read the clip " + path + ": " + (video ? "its size, rate or length is unknown" : "it has no video");
+        return false;
+    }
+    return true;
+}
+
+std::string FitFilters(const ClipInfo& clip, const Rate& rate, std::int32_t columns, std::int32_t rows, FitMode fit) {
+    std::string filters;
+    if (clip.rate != rate) filters += "fps=" + rate.Text() + ",";
+    const std::string size = std::to_string(columns) + ":" + std::to_string(rows);
+    if (clip.columns != columns || clip.rows != rows) {
+        if (fit == FitMode::Letterbox)
+            filters += "scale=" + size + ":force_original_aspect_ratio=decrease,pad=" + size +
+                       ":(ow-iw)/2:(oh-ih)/2:black,";
+        else if (fit == FitMode::Crop)
+            filters += "scale=" + size + ":force_original_aspect_ratio=increase,crop=" + size + ",";
+        else
+            filters += "scale=" + size + ",";
+    }
+    return filters + "setsar=1";
+}
+
+bool ClipReader::Open(const FfmpegTool& tool, const ClipInfo& clip, const Rate& rate, std::int32_t columns,
+                      std::int32_t rows, FitMode fit, int first, int count, std::string& error) {
+    path_ = clip.path;
+    columns_ = columns;
+    rows_ = rows;
+    bytes_.resize(static_cast<std::size_t>(columns) * rows * 4);
+    const std::string filters = FitFilters(clip, rate, columns, rows, fit) + ",trim=start_frame=" + std::to_string(first) +
+                                ":end_frame=" + std::to_string(first + count);
+    return link_.Listen(error) &&
+           child_.Start(tool, tool.ffmpeg,
+                        {"-nostdin", "-v", "error", "-i", tool.PathFor(clip.path), "-map", "0:v:0", "-vf", filters,
+                         "-f", "rawvideo", "-pix_fmt", "bgra", link_.Url()},
+                        error) &&
+           link_.Accept(child_, "the frames of " + clip.path, error);
+}
+
+bool ClipReader::Next(Frame& frame, std::string& error) {
+    bool ended = false;
+    if (!link_.Receive(bytes_.data(), bytes_.size(), ended)) {
+        link_.Close();
+        if (child_.Finish(error)) error = path_ + " ended early: it has fewer frames than it said";
+        else error = "cannot decode " + path_ + ": " + error;
+        return false;
+    }
+    // ffmpeg sends the top row first; frames keep the bottom row first.
+    frame = Frame(columns_, rows_);
+    const std::size_t rowBytes = static_cast<std::size_t>(columns_) * 4;
+    for (std::int32_t y = 0; y < rows_; ++y)
+        std::memcpy(frame.pixels.data() + static_cast<std::size_t>(rows_ - 1 - y) * columns_,
+                    bytes_.data() + y * rowBytes, rowBytes);
+    return true;
+}
