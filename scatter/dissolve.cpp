@@ -44,7 +44,11 @@ std::int32_t DissolveWordsPerRow(std::int32_t columns, bool yu10) {
 }
 
 void DissolveRow32Scalar(Pixel32* in, const Pixel32* out, std::int32_t words, std::int32_t threshold) {
-    DissolveRowScalar<ScaledKeyedWeight>(in, out, words, ScalesFor(threshold));
+    DissolveRowScalar<ScaledKeyedWeight<>>(in, out, words, ScalesFor(threshold));
+}
+
+void DissolveRowRgba32Scalar(Pixel32* in, const Pixel32* out, std::int32_t words, std::int32_t threshold) {
+    DissolveRowScalar<ScaledKeyedWeight<RedAt::Bit0>>(in, out, words, ScalesFor(threshold));
 }
 
 void DissolveRowYU10Scalar(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold) {
@@ -59,6 +63,10 @@ void DissolveRow32Sse2(Pixel32* in, const Pixel32* out, std::int32_t words, std:
 void DissolveRowYU10Sse2(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold) {
     DissolveRowYU10Vector<Sse2Ops>(in, out, words, ScalesFor(threshold));
 }
+
+void DissolveRowRgba32Sse2(Pixel32* in, const Pixel32* out, std::int32_t words, std::int32_t threshold) {
+    DissolveRowRgba32Vector<Sse2Ops>(in, out, words, ScalesFor(threshold));
+}
 #endif
 
 DissolveRowFn DissolveRow32At(SimdLevel level) {
@@ -72,6 +80,20 @@ DissolveRowFn DissolveRow32At(SimdLevel level) {
 #endif
         default:
             return DissolveRow32Scalar;
+    }
+}
+
+DissolveRowFn DissolveRowRgba32At(SimdLevel level) {
+    if (!SimdLevelRuns(level)) return DissolveRowRgba32Scalar;
+    switch (level) {
+#if defined(__SSE2__)
+        case SimdLevel::Sse2:
+            return DissolveRowRgba32Sse2;
+        case SimdLevel::Avx2:
+            return DissolveRowRgba32Avx2;
+#endif
+        default:
+            return DissolveRowRgba32Scalar;
     }
 }
 
@@ -95,6 +117,10 @@ void DissolveRow32(Pixel32* in, const Pixel32* out, std::int32_t words, std::int
 
 void DissolveRowYU10(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold) {
     DissolveRowYU10At(FastestSimdLevel())(in, out, words, threshold);
+}
+
+void DissolveRowRgba32(Pixel32* in, const Pixel32* out, std::int32_t words, std::int32_t threshold) {
+    DissolveRowRgba32At(FastestSimdLevel())(in, out, words, threshold);
 }
 
 std::int32_t DissolveRows32(Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,

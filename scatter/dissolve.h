@@ -58,3 +58,11 @@ DissolveRowFn DissolveRow32At(SimdLevel level);
 DissolveRowFn DissolveRowYU10At(SimdLevel level);
 void DissolveRow32(Pixel32* in, const Pixel32* out, std::int32_t words, std::int32_t threshold);
 void DissolveRowYU10(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold);
+
+// DissolveRow32 on RGBA words (red in bits 0-7, blue in bits 16-23), as
+// frei0r hands them: the weight reads red and blue where they sit, so that
+// DissolveRowRgba32(in, out) is DissolveRow32 between the words with red and
+// blue exchanged, exchanged back.
+void DissolveRowRgba32Scalar(Pixel32* in, const Pixel32* out, std::int32_t words, std::int32_t threshold);
+DissolveRowFn DissolveRowRgba32At(SimdLevel level);
+void DissolveRowRgba32(Pixel32* in, const Pixel32* out, std::int32_t words, std::int32_t threshold);

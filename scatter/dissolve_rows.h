@@ -12,6 +12,8 @@
 void DissolveRow32Sse2(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold);
 void DissolveRowYU10Sse2(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold);
 void DissolveRow32Avx2(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold);
+void DissolveRowRgba32Sse2(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold);
+void DissolveRowRgba32Avx2(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold);
 void DissolveRowYU10Avx2(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, std::int32_t threshold);
 
 namespace {
@@ -28,11 +30,18 @@ inline Scales ScalesFor(std::int32_t threshold) {
     return {static_cast<std::uint16_t>(t), static_cast<std::uint16_t>(255 - t)};
 }
 
+// Where red sits in a pixel word: bits 16-23 in the Windows word (blue in
+// 0-7), bits 0-7 in RGBA words (blue in 16-23).
+enum class RedAt { Bit16, Bit0 };
+
 // (3 x red + 6 x green + blue) x alpha x scale, taken as w x (alpha x scale):
 // both factors fit 16 bits (2550 and 65,025) and the product, at most
 // 165,813,750, fits 32 (and 31), so the arithmetic is exact.
+template <RedAt redAt = RedAt::Bit16>
 inline std::uint32_t ScaledKeyedWeight(std::uint32_t p, std::uint16_t scale) {
-    const std::uint16_t blue = p & 0xFF, green = (p >> 8) & 0xFF, red = (p >> 16) & 0xFF, alpha = p >> 24;
+    constexpr int redShift = redAt == RedAt::Bit16 ? 16 : 0;
+    const std::uint16_t blue = (p >> (16 - redShift)) & 0xFF, green = (p >> 8) & 0xFF;
+    const std::uint16_t red = (p >> redShift) & 0xFF, alpha = p >> 24;
     const std::uint16_t weight = static_cast<std::uint16_t>(3 * red + 6 * green + blue);
     const std::uint16_t scaledAlpha = static_cast<std::uint16_t>(alpha * scale);
     return static_cast<std::uint32_t>(weight) * scaledAlpha;
@@ -56,22 +65,27 @@ void DissolveRowScalar(std::uint32_t* in, const std::uint32_t* out, std::int32_t
 }
 
 // 3 x red + 6 x green + blue in 32-bit lanes: the 16-bit halves of each lane
-// are made (blue, red + 2 x green), and one multiply-add weighs them 1 and 3.
-template <class Ops>
+// are made (blue, red + 2 x green), and one multiply-add weighs them 1 and 3;
+// with red in the low byte, (red + 2 x green, blue) weighed 3 and 1.
+template <class Ops, RedAt redAt = RedAt::Bit16>
 typename Ops::V KeyWeights(typename Ops::V v) {
-    const auto blueRed = Ops::And(v, Ops::Set32(0x00FF00FF));
+    const auto bytes02 = Ops::And(v, Ops::Set32(0x00FF00FF));
+    if (redAt == RedAt::Bit0) {
+        const auto twiceGreen = Ops::And(Ops::template ShiftRight32<7>(v), Ops::Set32(0x000001FE));
+        return Ops::MultiplyAdd16(Ops::Add16(bytes02, twiceGreen), Ops::Set32(0x00010003));
+    }
     const auto twiceGreen = Ops::And(Ops::template ShiftLeft32<9>(v), Ops::Set32(0x01FE0000));
-    return Ops::MultiplyAdd16(Ops::Add16(blueRed, twiceGreen), Ops::Set32(0x00030001));
+    return Ops::MultiplyAdd16(Ops::Add16(bytes02, twiceGreen), Ops::Set32(0x00030001));
 }
 
 // ScaledKeyedWeight of the pixels of v0 and v1, into lo and hi in the same
 // order. The weight and alpha x scale each fit a 16-bit lane, so both vectors'
 // worth is multiplied at once, the low and high halves of the products put
 // back together into 32-bit lanes.
-template <class Ops>
+template <class Ops, RedAt redAt = RedAt::Bit16>
 void ScaledKeyedWeights(typename Ops::V v0, typename Ops::V v1, std::uint16_t scale, typename Ops::V& lo,
                         typename Ops::V& hi) {
-    const auto weight = Ops::PackSigned32(KeyWeights<Ops>(v0), KeyWeights<Ops>(v1));
+    const auto weight = Ops::PackSigned32(KeyWeights<Ops, redAt>(v0), KeyWeights<Ops, redAt>(v1));
     const auto alpha = Ops::PackSigned32(Ops::template ShiftRight32<24>(v0), Ops::template ShiftRight32<24>(v1));
     const auto scaledAlpha = Ops::MultiplyLow16(alpha, Ops::Set16(scale));
     const auto productLow = Ops::MultiplyLow16(weight, scaledAlpha);
@@ -116,7 +130,13 @@ void DissolveRowVector(std::uint32_t* in, const std::uint32_t* out, std::int32_t
 // The two tests in the widths of Ops.
 template <class Ops>
 void DissolveRow32Vector(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, Scales scales) {
-    DissolveRowVector<Ops, ScaledKeyedWeight, ScaledKeyedWeights<Ops>>(in, out, words, scales);
+    DissolveRowVector<Ops, ScaledKeyedWeight<>, ScaledKeyedWeights<Ops>>(in, out, words, scales);
+}
+
+template <class Ops>
+void DissolveRowRgba32Vector(std::uint32_t* in, const std::uint32_t* out, std::int32_t words, Scales scales) {
+    DissolveRowVector<Ops, ScaledKeyedWeight<RedAt::Bit0>, ScaledKeyedWeights<Ops, RedAt::Bit0>>(in, out, words,
+                                                                                                  scales);
 }
 
 template <class Ops>

@@ -85,12 +85,14 @@ const std::vector<RowKernelCase>& KernelTable() {
             {"CrossFadeRow", CrossFadeRowScalar, CrossFadeRow, ParameterRange(0, 256)},
             {"DissolveRow32", DissolveRow32Scalar, DissolveRow32, Thresholds()},
             {"DissolveRowYU10", DissolveRowYU10Scalar, DissolveRowYU10, Thresholds()},
+            {"DissolveRowRgba32", DissolveRowRgba32Scalar, DissolveRowRgba32, Thresholds()},
             {"LumaFadeRow", kLumaReference, LumaRowFastest, EveryLumaSetting(), SimdLevel::Scalar,
              DescribeLumaSetting},
         };
         AddLevels(t, "CrossFadeRow", CrossFadeRowScalar, CrossFadeRowAt, ParameterRange(0, 256));
         AddLevels(t, "DissolveRow32", DissolveRow32Scalar, DissolveRow32At, Thresholds());
         AddLevels(t, "DissolveRowYU10", DissolveRowYU10Scalar, DissolveRowYU10At, Thresholds());
+        AddLevels(t, "DissolveRowRgba32", DissolveRowRgba32Scalar, DissolveRowRgba32At, Thresholds());
         AddLevels(t, "LumaFadeRow", kLumaReference, LumaRowOfLevel, EveryLumaSetting(), DescribeLumaSetting);
         return t;
     }();
@@ -117,6 +119,7 @@ TEST(CheckAsmTableTest, EveryLevelThatRunsHasItsOwnRow) {
         EXPECT_NE(CrossFadeRowAt(level), CrossFadeRowScalar) << SimdLevelName(level);
         EXPECT_NE(DissolveRow32At(level), DissolveRow32Scalar) << SimdLevelName(level);
         EXPECT_NE(DissolveRowYU10At(level), DissolveRowYU10Scalar) << SimdLevelName(level);
+        EXPECT_NE(DissolveRowRgba32At(level), DissolveRowRgba32Scalar) << SimdLevelName(level);
         EXPECT_NE(LumaFadeRowAt(level), LumaFadeRowReference) << SimdLevelName(level);
     }
     if (SimdLevelRuns(SimdLevel::Avx2)) {

@@ -28,6 +28,17 @@ TEST_P(Dissolve32PixelTest, TakesTheOutPixelWholeOnlyWhenItWeighsMore) {
     EXPECT_EQ(in, c.outWins ? c.out : c.in) << c.what << ": in " << std::hex << c.in << " out " << c.out;
 }
 
+// The same pixels as RGBA words: red and blue exchanged.
+Pixel32 Rgba(Pixel32 p) { return (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16); }
+
+TEST_P(Dissolve32PixelTest, RgbaWordsChooseAsTheWindowsWordsDo) {
+    const PixelCase& c = GetParam();
+    Pixel32 in = Rgba(c.in);
+    const Pixel32 out = Rgba(c.out);
+    DissolveRowRgba32Scalar(&in, &out, 1, c.threshold);
+    EXPECT_EQ(in, c.outWins ? out : Rgba(c.in)) << c.what << ": in " << std::hex << c.in << " out " << c.out;
+}
+
 const Pixel32 kBright = PackPixel(200, 220, 240, 255);
 const Pixel32 kDim = PackPixel(1, 0, 0, 1);  // keyed weight 1
 
