@@ -3,28 +3,109 @@
 #include "frei0r_api.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <exception>
+#include <memory>
 #include <new>
 #include <vector>
 
 #include "frei0r_transition.h"
+#include "row_pool.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
+
+// Frames of at least this many pixels are rendered on the instance's threads;
+// below it the threads cost more than they bring.
+constexpr std::size_t kPoolPixels = 1280 * 720;
+// Rows rendered at a time: with the second input's rows they stay in the
+// processor's own cache from the copy of the first input's rows to the
+// output.
+constexpr std::int32_t kBandRows = 8;
+// Frames of at least this many bytes, which do not stay in the cache anyway,
+// reach the output with streaming stores: its words need not be read into
+// the cache before they are overwritten.
+constexpr std::size_t kStreamingFrameBytes = std::size_t{4} << 20;
 
 struct Instance {
     unsigned width, height;
     Frei0rValues values;
     // Room for a mixing transition's frames in premultiplied form.
     std::vector<Pixel32> straightFirst, premultipliedSecond;
+    std::unique_ptr<RowPool> pool;  // large frames only
+    std::vector<std::vector<Pixel32>> bands;  // one band of rows for each thread
 };
 
 int ParameterCount() { return static_cast<int>(kTransition.parameters.size()); }
 
 bool ValidIndex(int index) { return index >= 0 && index < ParameterCount(); }
 
+// Every alpha byte 255: the words ANDed together, which vectorises.
 bool Opaque(const Pixel32* frame, std::size_t pixels) {
-    return std::all_of(frame, frame + pixels, [](Pixel32 p) { return p >> 24 == 255; });
+    Pixel32 all = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < pixels; ++i) all &= frame[i];
+    return all >> 24 == 255;
+}
+
+// Copies words with streaming stores where the frame is large: the output's
+// lines are written whole without being read first.
+void CopyToOutput(Pixel32* to, const Pixel32* from, std::size_t count, bool streaming) {
+#if defined(__SSE2__)
+    if (streaming) {
+        for (; count > 0 && (reinterpret_cast<std::uintptr_t>(to) & 15) != 0; --count) *to++ = *from++;
+        for (; count >= 4; count -= 4, to += 4, from += 4)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+        _mm_sfence();  // the streamed words are in memory before the host reads the frame
+    }
+#else
+    (void)streaming;
+#endif
+    if (count > 0) std::memcpy(to, from, count * sizeof(Pixel32));  // an empty band has no words at all
+}
+
+// Renders a transition whose rows are independent band by band, on the
+// instance's threads: each band of the first input copied into the thread's
+// own band, rendered there towards the second input while both are in the
+// cache, and written to the output once. So memory sees the two inputs read
+// and the output written, one pass each. A mixing transition meets straight
+// alpha only in opaque frames: false when a band of either input is not
+// opaque (the band is left unrendered, and the frame must be mixed in
+// premultiplied form).
+bool RenderBands(Instance& instance, float time, const Pixel32* first, const Pixel32* second, Pixel32* out) {
+    const auto width = static_cast<std::int32_t>(instance.width);
+    const auto height = static_cast<std::int32_t>(instance.height);
+    const bool mixes = kTransition.mixing == Frei0rMixing::Mixes;
+    const std::size_t framePixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
+    const bool streaming = framePixels * sizeof(Pixel32) >= kStreamingFrameBytes;
+    const unsigned threads = instance.pool != nullptr ? instance.pool->threads() : 1;
+    if (instance.bands.size() != threads) instance.bands.assign(threads, {});
+    std::atomic<bool> translucent{false};
+    const auto band = [&](std::size_t index, unsigned thread) {
+        const std::int32_t y = static_cast<std::int32_t>(index) * kBandRows;
+        const std::int32_t rows = std::min(kBandRows, height - y);
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        const std::size_t pixels = static_cast<std::size_t>(rows) * static_cast<std::size_t>(width);
+        if (mixes && (!Opaque(first + at, pixels) || !Opaque(second + at, pixels))) {
+            translucent.store(true, std::memory_order_relaxed);
+            return;
+        }
+        std::vector<Pixel32>& rendered = instance.bands[thread];
+        rendered.assign(first + at, first + at + pixels);
+        kTransition.render(instance.values, time, rendered.data(), second + at, width, rows);
+        CopyToOutput(out + at, rendered.data(), pixels, streaming);
+    };
+    const std::size_t bands = (static_cast<std::size_t>(height) + kBandRows - 1) / kBandRows;
+    if (instance.pool != nullptr)
+        instance.pool->Run(bands, band);
+    else
+        for (std::size_t b = 0; b < bands; ++b) band(b, 0);
+    return !translucent.load(std::memory_order_relaxed);
 }
 
 }  // namespace
@@ -53,12 +134,6 @@ Pixel32 Straightened(Pixel32 premultiplied) {
            scale(premultiplied & 0xFF);
 }
 
-void SwapRedBlue(Pixel32* pixels, std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-        const Pixel32 p = pixels[i];
-        pixels[i] = (p & 0xFF00FF00u) | ((p >> 16) & 0xFFu) | ((p & 0xFFu) << 16);
-    }
-}
 
 extern "C" {
 
@@ -86,8 +161,17 @@ void f0r_get_param_info(f0r_param_info_t* info, int index) {
 }
 
 f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
-    auto* instance = new (std::nothrow) Instance{width, height, {}, {}, {}};
+    auto* instance = new (std::nothrow) Instance{width, height, {}, {}, {}, nullptr, {}};
     if (instance == nullptr) return nullptr;
+    const unsigned processors = UsableProcessors();
+    if (kTransition.rows == Frei0rRows::Independent && processors > 1 &&
+        static_cast<std::size_t>(width) * height >= kPoolPixels) {
+        try {
+            instance->pool = std::make_unique<RowPool>(processors);
+        } catch (const std::exception&) {
+            instance->pool.reset();  // no threads to be had: one thread renders
+        }
+    }
     for (const Frei0rParameter& p : kTransition.parameters) {
         instance->values.number.push_back(p.defaultValue);
         instance->values.text.emplace_back(p.defaultText ? p.defaultText : "");
@@ -137,6 +221,12 @@ void f0r_update2(f0r_instance_t handle, double /*time*/, const uint32_t* first, 
     }
     const auto width = static_cast<std::int32_t>(instance->width);
     const auto height = static_cast<std::int32_t>(instance->height);
+    // Bands are written before the whole frame is known to be opaque, so the
+    // first input must stay as it was should it not be.
+    if (kTransition.rows == Frei0rRows::Independent &&
+        (out != first || kTransition.mixing == Frei0rMixing::TakesWhole) &&
+        RenderBands(*instance, time, first, second, out))
+        return;
     if (kTransition.mixing == Frei0rMixing::TakesWhole || (Opaque(first, pixels) && Opaque(second, pixels))) {
         std::memmove(out, first, pixels * sizeof(Pixel32));
         kTransition.render(instance->values, time, out, second, width, height);

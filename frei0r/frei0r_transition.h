@@ -45,6 +45,11 @@ enum class Frei0rMixing {
     TakesWhole,  // every result pixel is one input's pixel, whole: rendered on the words as they are
 };
 
+enum class Frei0rRows {
+    Independent,  // a row's result comes from that row of the inputs alone
+    WholeFrame,   // rendered as one frame
+};
+
 struct Frei0rTransition {
     const char* name;
     const char* explanation;
@@ -58,6 +63,11 @@ struct Frei0rTransition {
     // 24-31 in both. The first row in memory is the picture's top row.
     void (*render)(const Frei0rValues& values, float time, Pixel32* frame, const Pixel32* second,
                    std::int32_t width, std::int32_t height);
+    // Whether each row's result depends on that row of the inputs alone, so
+    // that render may be given any band of rows as a frame of its own height:
+    // the layer then copies and renders the frame a few rows at a time, while
+    // they are in the cache, on the instance's threads.
+    Frei0rRows rows;
 };
 
 extern const Frei0rTransition kTransition;
@@ -65,8 +75,6 @@ extern const Frei0rTransition kTransition;
 // "Progress" as a transition time: clamped to 0..1, NaN read as 0.
 float ProgressTime(double progress);
 
-// Exchanges red and blue in every word: RGBA8888 <-> the Windows pixel word.
-void SwapRedBlue(Pixel32* pixels, std::size_t count);
 
 // A straight pixel premultiplied by its alpha, each colour rounded to nearest,
 // and back: colours divided by alpha, rounded and held to 255; alpha 0 gives 0.

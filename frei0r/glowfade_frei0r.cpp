@@ -37,4 +37,5 @@ extern const Frei0rTransition kTransition = {
       static_cast<double>(kDefaultLumaFadeSettings.fadeDirection != 0), nullptr}},
     Frei0rMixing::Mixes,
     Render,
+    Frei0rRows::Independent,
 };

@@ -26,4 +26,5 @@ extern const Frei0rTransition kTransition = {
       0.0, nullptr}},
     Frei0rMixing::Mixes,
     Render,
+    Frei0rRows::Independent,
 };

@@ -28,15 +28,12 @@ void Render(const Frei0rValues& values, float time, Pixel32* frame, const Pixel3
         {{IntegerKey(0, ThresholdOf(values.number[1])), IntegerKey(1000, ThresholdOf(values.number[2]))}});
     const std::int32_t threshold = FieldThreshold(keys.data(), keys.size(), time);
 
-    // The pixel weight counts red three times and blue once: the kernel needs
-    // the Windows byte order.
-    const std::size_t pixels = static_cast<std::size_t>(width) * height;
-    thread_local std::vector<Pixel32> secondInWindowsOrder;
-    secondInWindowsOrder.assign(second, second + pixels);
-    SwapRedBlue(secondInWindowsOrder.data(), pixels);
-    SwapRedBlue(frame, pixels);
-    DissolveRows32(frame, secondInWindowsOrder.data(), height, width, threshold, threshold, RowCallbacks{});
-    SwapRedBlue(frame, pixels);
+    // The pixel weight counts red three times and blue once: the RGBA form of
+    // the row weighs the words with red and blue where frei0r has them.
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        DissolveRowRgba32(frame + at, second + at, width, threshold);
+    }
 }
 
 }  // namespace
@@ -60,4 +57,5 @@ extern const Frei0rTransition kTransition = {
       "The threshold as the transition ends, 0 to 1 for 0 to 255, weighed as at start", 0.0, nullptr}},
     Frei0rMixing::TakesWhole,
     Render,
+    Frei0rRows::Independent,
 };

@@ -3,6 +3,7 @@
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 NATIVE_BUILD="$ROOT/build/native"
 SANITIZE_BUILD="$ROOT/build/native-asan"
+THREAD_SANITIZE_BUILD="$ROOT/build/native-tsan"
 WIN_BUILD="$ROOT/build/win"
 export WINEPREFIX="$ROOT/build/wineprefix"
 export WINEDEBUG=-all

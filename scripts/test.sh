@@ -15,6 +15,11 @@ cmake -S "$ROOT" -B "$SANITIZE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITI
 cmake --build "$SANITIZE_BUILD" -j "$JOBS" >/dev/null
 ctest --test-dir "$SANITIZE_BUILD" --output-on-failure -j "$JOBS"
 
+echo "== the frei0r shared objects under ThreadSanitizer"
+cmake -S "$ROOT" -B "$THREAD_SANITIZE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE_THREAD=ON >/dev/null
+cmake --build "$THREAD_SANITIZE_BUILD" -j "$JOBS" --target frei0r_tests >/dev/null
+TSAN_OPTIONS="halt_on_error=1" "$THREAD_SANITIZE_BUILD/bin/frei0r_tests"
+
 echo "== Windows tests under Wine"
 wineserver -p
 trap 'wineserver -k || true' EXIT

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bmp_writer.h"
@@ -353,6 +354,36 @@ Pixel32 StraightPixel(Pixel32 p) {
     return result;
 }
 
+// What a transition must make of straight frames: one that takes pixels
+// whole renders the words as they are; one that mixes mixes them in
+// premultiplied form, gives back a pixel it left or took whole exactly, and
+// makes the others straight. kept counts the pixels given back.
+std::vector<Pixel32> StraightResult(const Frei0rCase& c, const std::vector<Pixel32>& first,
+                                    const std::vector<Pixel32>& second, int width, int height, double progress,
+                                    std::size_t& kept) {
+    std::vector<Pixel32> premultipliedFirst = first, premultipliedSecond = second;
+    if (c.mixes) {
+        for (Pixel32& p : premultipliedFirst) p = PremultipliedPixel(p);
+        for (Pixel32& p : premultipliedSecond) p = PremultipliedPixel(p);
+    }
+    std::vector<Pixel32> mixed = premultipliedFirst;
+    c.reference(mixed, premultipliedSecond, width, height, static_cast<float>(progress));
+    kept = 0;
+    if (!c.mixes) return mixed;
+    for (std::size_t i = 0; i < mixed.size(); ++i) {
+        if (mixed[i] == premultipliedFirst[i]) {
+            mixed[i] = first[i];
+            ++kept;
+        } else if (mixed[i] == premultipliedSecond[i]) {
+            mixed[i] = second[i];
+            ++kept;
+        } else {
+            mixed[i] = StraightPixel(mixed[i]);
+        }
+    }
+    return mixed;
+}
+
 TEST_P(Frei0rTest, MixesStraightFramesInPremultipliedForm) {
     const Frei0rCase& c = GetParam();
     const std::vector<Pixel32> first = RandomFrame(width * height, 41), second = RandomFrame(width * height, 42);
@@ -360,33 +391,56 @@ TEST_P(Frei0rTest, MixesStraightFramesInPremultipliedForm) {
     ASSERT_NE(instance.handle, nullptr);
     for (const double progress : {0.3, 0.6}) {
         const std::vector<Pixel32> out = instance.Render(progress, first, second);
-        std::vector<Pixel32> premultipliedFirst = first, premultipliedSecond = second;
-        if (c.mixes) {
-            for (Pixel32& p : premultipliedFirst) p = PremultipliedPixel(p);
-            for (Pixel32& p : premultipliedSecond) p = PremultipliedPixel(p);
-        }
-        std::vector<Pixel32> mixed = premultipliedFirst;
-        c.reference(mixed, premultipliedSecond, width, height, static_cast<float>(progress));
-        std::size_t kept = 0, taken = 0;
-        for (std::size_t i = 0; i < out.size(); ++i) {
-            // A transition that takes pixels whole renders the words as they
-            // are; one that mixes gives back a pixel it left or took whole
-            // exactly, and makes the others straight.
-            Pixel32 expected = StraightPixel(mixed[i]);
-            if (!c.mixes) {
-                expected = mixed[i];
-            } else if (mixed[i] == premultipliedFirst[i]) {
-                expected = first[i];
-                ++kept;
-            } else if (mixed[i] == premultipliedSecond[i]) {
-                expected = second[i];
-                ++taken;
-            }
-            ASSERT_EQ(out[i], expected) << c.name << " progress " << progress << " pixel " << i;
-        }
+        std::size_t kept = 0;
+        const std::vector<Pixel32> expected = StraightResult(c, first, second, width, height, progress, kept);
+        for (std::size_t i = 0; i < out.size(); ++i)
+            ASSERT_EQ(out[i], expected[i]) << c.name << " progress " << progress << " pixel " << i;
         if (c.mixes && std::string(c.name) != "mixfade") {
-            EXPECT_GT(kept + taken, 0u) << c.name;
+            EXPECT_GT(kept, 0u) << c.name;
         }
+    }
+}
+
+// Frames large enough for the instance's own threads, rendered by several
+// host threads at once, each with its instance; then the shared object is
+// unloaded and loaded again, and renders the same. The frames are opaque but
+// for one pixel in the last rows of one of them, which must still make the
+// whole frame mix in premultiplied form (the bands see it last). The frame's
+// height leaves a short last band. Run under ThreadSanitizer as well.
+TEST_P(Frei0rTest, LargeFramesOnManyThreadsAcrossUnloadAndReload) {
+    const Frei0rCase& c = GetParam();
+    constexpr int bigWidth = 1281, bigHeight = 721;
+    const std::size_t pixels = static_cast<std::size_t>(bigWidth) * bigHeight;
+    const std::vector<Pixel32> first = Opaque(RandomFrame(pixels, 61)), second = Opaque(RandomFrame(pixels, 62));
+    std::vector<Pixel32> translucentSecond = second;
+    translucentSecond[pixels - bigWidth / 2] &= 0x7FFFFFFFu;
+    std::vector<Pixel32> opaqueExpected = first;
+    c.reference(opaqueExpected, second, bigWidth, bigHeight, 0.4f);
+    std::size_t kept = 0;
+    const std::vector<Pixel32> translucentExpected =
+        StraightResult(c, first, translucentSecond, bigWidth, bigHeight, 0.4, kept);
+
+    for (int load = 0; load < 2; ++load) {
+        Frei0rModule loaded(c.name);
+        ASSERT_TRUE(loaded.ok()) << dlerror();
+        loaded.init();
+        std::vector<std::thread> hosts;
+        std::vector<int> mismatches(3, 0);
+        for (std::size_t t = 0; t < mismatches.size(); ++t)
+            hosts.emplace_back([&, t] {
+                Frei0rInstance instance(loaded, c, bigWidth, bigHeight);
+                if (instance.handle == nullptr) {
+                    mismatches[t] = -1;
+                    return;
+                }
+                for (int frame = 0; frame < 2; ++frame) {
+                    mismatches[t] += instance.Render(0.4, first, second) != opaqueExpected;
+                    mismatches[t] += instance.Render(0.4, first, translucentSecond) != translucentExpected;
+                }
+            });
+        for (std::thread& host : hosts) host.join();
+        for (std::size_t t = 0; t < mismatches.size(); ++t)
+            EXPECT_EQ(mismatches[t], 0) << c.name << ", load " << load << ", host thread " << t;
     }
 }
 
