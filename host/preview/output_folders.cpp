@@ -99,7 +99,23 @@ bool OutputFolders::Claim(const std::string& folder, const std::vector<std::stri
     return true;
 }
 
+OutputFolders::~OutputFolders() {
+    if (!taken_) return;
+    for (auto& [key, folder] : folders_) {
+        std::vector<std::string> there;
+        for (const std::vector<std::string>* names : {&folder.names, &folder.earlier})
+            for (const std::string& name : *names) {
+                std::error_code ignored;
+                if (!Contains(there, name) && fs::exists(PathFromUtf8(folder.path) / PathFromUtf8(name), ignored))
+                    there.push_back(name);
+            }
+        std::string ignored;
+        WriteRecord(folder.path, there, ignored);
+    }
+}
+
 bool OutputFolders::Take(std::string& error) {
+    taken_ = true;
     for (auto& [key, folder] : folders_) {
         const fs::path where = PathFromUtf8(folder.path);
         std::error_code failed;

@@ -16,6 +16,11 @@ class OutputFolders {
 public:
     // inputs: every file the render reads (UTF-8 paths).
     explicit OutputFolders(const std::vector<std::string>& inputs);
+    OutputFolders(const OutputFolders&) = delete;
+    OutputFolders& operator=(const OutputFolders&) = delete;
+    // Once taken, the records keep only what is there at the end: a render that
+    // failed or stopped leaves no claim on a name it did not write.
+    ~OutputFolders();
 
     // Checks, without touching the disk, that names may be written into
     // folder: each is absent or on the folder's record, and none is an input.
@@ -38,4 +43,5 @@ private:
     };
     std::set<std::wstring> inputs_;        // as InputKey gives them
     std::map<std::wstring, Folder> folders_;
+    bool taken_ = false;
 };

@@ -216,6 +216,9 @@ case_name="a clip that ends early"
 preview render "$MIX" --in "$work/cut.mp4" --out "$B" --movie "$work/never.mp4"
 expect_error "cut.mp4"
 expect_no_output "$work/never.mp4"
+# The folder's record keeps no claim on the movie that was not made.
+grep -qx "never.mp4" "$work/preview_written.txt" && fail "the record claims never.mp4: $(cat "$work/preview_written.txt")"
+grep -qx "joined.mp4" "$work/preview_written.txt" || fail "the record lost joined.mp4: $(cat "$work/preview_written.txt")"
 
 mkdir -p "$work/no_ffmpeg"
 while IFS='|' read -r name args; do
