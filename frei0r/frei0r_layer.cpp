@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <new>
 #include <vector>
@@ -51,6 +52,38 @@ bool Opaque(const Pixel32* frame, std::size_t pixels) {
     Pixel32 all = 0xFFFFFFFFu;
     for (std::size_t i = 0; i < pixels; ++i) all &= frame[i];
     return all >> 24 == 255;
+}
+
+// Bands of a frame of the instance's size given out to its threads, or all
+// taken in turn on this one.
+void ForEachBand(Instance& instance, const std::function<void(std::size_t at, std::size_t pixels)>& band) {
+    const std::size_t width = instance.width, height = instance.height;
+    const std::size_t bands = (height + kBandRows - 1) / kBandRows;
+    const auto one = [&](std::size_t index, unsigned /*thread*/) {
+        const std::size_t y = index * kBandRows;
+        band(y * width, std::min<std::size_t>(kBandRows, height - y) * width);
+    };
+    if (instance.pool != nullptr)
+        instance.pool->Run(bands, one);
+    else
+        for (std::size_t b = 0; b < bands; ++b) one(b, 0);
+}
+
+// A whole frame's opacity and its copy to the output, band by band on the
+// instance's threads, for the transitions rendered as one frame.
+bool OpaqueFrame(Instance& instance, const Pixel32* frame) {
+    std::atomic<bool> opaque{true};
+    ForEachBand(instance, [&](std::size_t at, std::size_t pixels) {
+        if (!Opaque(frame + at, pixels)) opaque.store(false, std::memory_order_relaxed);
+    });
+    return opaque.load(std::memory_order_relaxed);
+}
+
+void CopyFrame(Instance& instance, const Pixel32* first, Pixel32* out) {
+    if (out == first) return;
+    ForEachBand(instance, [&](std::size_t at, std::size_t pixels) {
+        std::memcpy(out + at, first + at, pixels * sizeof(Pixel32));
+    });
 }
 
 // Copies words with streaming stores where the frame is large: the output's
@@ -164,8 +197,7 @@ f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
     auto* instance = new (std::nothrow) Instance{width, height, {}, {}, {}, nullptr, {}};
     if (instance == nullptr) return nullptr;
     const unsigned processors = UsableProcessors();
-    if (kTransition.rows == Frei0rRows::Independent && processors > 1 &&
-        static_cast<std::size_t>(width) * height >= kPoolPixels) {
+    if (processors > 1 && static_cast<std::size_t>(width) * height >= kPoolPixels) {
         try {
             instance->pool = std::make_unique<RowPool>(processors);
         } catch (const std::exception&) {
@@ -227,8 +259,9 @@ void f0r_update2(f0r_instance_t handle, double /*time*/, const uint32_t* first, 
         (out != first || kTransition.mixing == Frei0rMixing::TakesWhole) &&
         RenderBands(*instance, time, first, second, out))
         return;
-    if (kTransition.mixing == Frei0rMixing::TakesWhole || (Opaque(first, pixels) && Opaque(second, pixels))) {
-        std::memmove(out, first, pixels * sizeof(Pixel32));
+    if (kTransition.mixing == Frei0rMixing::TakesWhole ||
+        (OpaqueFrame(*instance, first) && OpaqueFrame(*instance, second))) {
+        CopyFrame(*instance, first, out);
         kTransition.render(instance->values, time, out, second, width, height);
         return;
     }
