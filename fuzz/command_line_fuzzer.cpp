@@ -1,11 +1,12 @@
 // The preview host's command line: the input's words (split at NUL bytes)
-// after "preview render PLUGIN", read as its options, counts, dialog choices
-// and key lists are.
+// after "preview render PLUGIN", read as its options, counts, size, dialog
+// choices and key lists are.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "frame_size.h"
 #include "fuzz_input.h"
 #include "key_list.h"
 #include "options.h"
@@ -44,6 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     int value = 0;
     for (const char* name : {"frames", "sheet-columns", "fps"})
         if (ParseCount(options, name, 10, 1, 100000, value, error)) FUZZ_CHECK(value >= 1 && value <= 100000);
+    std::int32_t columns = 0, rows = 0;
+    if (ParseSize(options.Get("size"), columns, rows, error)) {
+        FUZZ_CHECK(columns >= 1 && columns <= kMaxSide && rows >= 1 && rows <= kMaxSide);
+        FUZZ_CHECK(std::int64_t{columns} * rows <= kMaxPixels);
+    } else {
+        FUZZ_CHECK(!error.empty());
+    }
     ChoicesFrom(options);
     for (const std::string& text : options.All("key")) {
         KeyList list;

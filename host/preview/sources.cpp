@@ -237,25 +237,3 @@ bool LoadSourceFrame(Source& source, int frame, std::int32_t columns, std::int32
     if (!source.sequence) source.still = picture;
     return true;
 }
-
-bool ParseSize(const std::string& text, std::int32_t& columns, std::int32_t& rows, std::string& error) {
-    int c = 0, r = 0;
-    char extra = 0;
-    if (std::sscanf(text.c_str(), "%dx%d%c", &c, &r, &extra) != 2 || c < 1 || r < 1 || c > kMaxSide || r > kMaxSide) {
-        error = "--size takes WIDTHxHEIGHT, both from 1 to " + std::to_string(kMaxSide) + ", not \"" + text + "\"";
-        return false;
-    }
-    if (!TooManyPixels(c, r).empty()) {
-        error = "--size " + TooManyPixels(c, r);
-        return false;
-    }
-    columns = c;
-    rows = r;
-    return true;
-}
-
-std::string TooManyPixels(std::int32_t columns, std::int32_t rows) {
-    if (std::int64_t{columns} * rows <= kMaxPixels) return "";
-    return std::to_string(columns) + "x" + std::to_string(rows) + ", more pixels than the preview renders: at most " +
-           std::to_string(kMaxPixels) + ", such as 8192x4096";
-}

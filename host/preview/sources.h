@@ -11,17 +11,9 @@
 
 #include "clips.h"
 #include "fit.h"
+#include "frame_size.h"
 #include "options.h"
 #include "picture.h"
-
-constexpr std::int32_t kMaxSide = 16384;
-// The most pixels of a frame or a picture: what a render holds at once (both
-// pictures, the frame, its PNG, about 24 bytes a pixel) stays well inside the
-// address space of a 32-bit process.
-constexpr std::int64_t kMaxPixels = std::int64_t{1} << 25;  // 8192 x 4096
-
-// "WxH is more pixels than ...": the message for a size beyond kMaxPixels, or empty.
-std::string TooManyPixels(std::int32_t columns, std::int32_t rows);
 
 // A still picture, a numbered sequence ("in_%03d.png") of which frame k of
 // the render uses number first + k, or a clip, of which it uses frame first + k.
@@ -74,6 +66,3 @@ bool CheckSource(const Source& source, int frames, std::int32_t columns, std::in
 // The picture for frame, at the frame size.
 bool LoadSourceFrame(Source& source, int frame, std::int32_t columns, std::int32_t rows, Frame& picture,
                      std::string& error);
-
-// "WIDTHxHEIGHT"; false with a message.
-bool ParseSize(const std::string& text, std::int32_t& columns, std::int32_t& rows, std::string& error);

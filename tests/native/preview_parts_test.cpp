@@ -1,5 +1,5 @@
-// The portable parts of the preview host: the key lists a user types and the
-// contact sheet's layout and labels.
+// The portable parts of the preview host: the key lists and frame sizes a
+// user types and the contact sheet's layout and labels.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "contact_sheet.h"
+#include "frame_size.h"
 #include "key_list.h"
 
 namespace {
@@ -70,6 +71,62 @@ TEST(KeyList, NamesMatchWithoutCaseSpacesOrPunctuation) {
     EXPECT_EQ(NormalisedParameterName("center-x"), "centerx");
     EXPECT_EQ(NormalisedParameterName("Center Y"), NormalisedParameterName("CENTERY"));
     EXPECT_NE(NormalisedParameterName("Center X"), NormalisedParameterName("Center Y"));
+}
+
+TEST(FrameSize, ParsesWidthByHeight) {
+    struct Case {
+        const char* text;
+        std::int32_t columns, rows;
+    };
+    const Case cases[] = {
+        {"640x360", 640, 360},
+        {"1x1", 1, 1},
+        {"16384x2048", 16384, 2048},
+        {"2048x16384", 2048, 16384},
+        {"8192x4096", 8192, 4096},
+        {"0640x0360", 640, 360},
+    };
+    for (const Case& c : cases) {
+        std::int32_t columns = 0, rows = 0;
+        std::string error;
+        ASSERT_TRUE(ParseSize(c.text, columns, rows, error)) << c.text << ": " << error;
+        EXPECT_EQ(columns, c.columns) << c.text;
+        EXPECT_EQ(rows, c.rows) << c.text;
+    }
+}
+
+TEST(FrameSize, RefusesWhatCannotBeRendered) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"", "--size takes WIDTHxHEIGHT, both from 1 to 16384, not \"\""},
+        {"640", "takes WIDTHxHEIGHT"},
+        {"640x", "takes WIDTHxHEIGHT"},
+        {"x360", "takes WIDTHxHEIGHT"},
+        {"640*360", "takes WIDTHxHEIGHT"},
+        {"640x360x2", "takes WIDTHxHEIGHT"},
+        {"640x360 ", "takes WIDTHxHEIGHT"},
+        {" 640x360", "takes WIDTHxHEIGHT"},
+        {"640x360p", "takes WIDTHxHEIGHT"},
+        {"+640x360", "takes WIDTHxHEIGHT"},
+        {"640x-360", "takes WIDTHxHEIGHT"},
+        {"-1x-1", "takes WIDTHxHEIGHT"},
+        {"0x360", "takes WIDTHxHEIGHT"},
+        {"640x0", "takes WIDTHxHEIGHT"},
+        {"16385x1", "takes WIDTHxHEIGHT"},
+        {"640.5x360", "takes WIDTHxHEIGHT"},
+        {"4294967936x360", "takes WIDTHxHEIGHT"},
+        {"640x99999999999999999999", "takes WIDTHxHEIGHT"},
+        {"2147483648x2147483648", "takes WIDTHxHEIGHT"},
+        {"8192x4097", "--size 8192x4097, more pixels than the preview renders"},
+        {"16384x16384", "--size 16384x16384, more pixels"},
+    };
+    for (const auto& [text, message] : cases) {
+        std::int32_t columns = 7, rows = 9;
+        std::string error;
+        EXPECT_FALSE(ParseSize(text, columns, rows, error)) << text;
+        EXPECT_NE(error.find(message), std::string::npos) << text << ": " << error;
+        EXPECT_EQ(columns, 7) << text;
+        EXPECT_EQ(rows, 9) << text;
+    }
 }
 
 TEST(ContactSheet, LaysOutRowsOfThumbnails) {
