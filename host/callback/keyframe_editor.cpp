@@ -5,8 +5,10 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,8 +31,14 @@ std::int32_t ToInt32(double value) {
     return static_cast<std::int32_t>(value);
 }
 
+// Beyond float's range the nearest end stands in, as ToInt32 saturates.
+float ToFloat(double value) {
+    const double largest = std::numeric_limits<float>::max();
+    return static_cast<float>(std::clamp(value, -largest, largest));
+}
+
 WrittenKey KeyInForm(const EditorKey& key, bool floatValues) {
-    return floatValues ? FloatKey(key.time, static_cast<float>(key.value)) : IntegerKey(key.time, ToInt32(key.value));
+    return floatValues ? FloatKey(key.time, ToFloat(key.value)) : IntegerKey(key.time, ToInt32(key.value));
 }
 
 WrittenParameter KeysOf(std::int32_t i, const std::int32_t* startValues, const std::int32_t* endValues,

@@ -4,8 +4,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
 
 namespace {
+
+// A parameter's range is a pair of 32-bit integers, which the editor's float
+// and integer key forms both hold: a value beyond them suits no parameter.
+constexpr std::int32_t kLowestValue = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t kHighestValue = std::numeric_limits<std::int32_t>::max();
 
 bool ParseTime(const std::string& text, std::int32_t& time) {
     if (text.empty() || text.size() > 4) return false;
@@ -53,6 +59,11 @@ bool ParseKeyList(const std::string& text, KeyList& list, std::string& error) {
         if (colon == std::string::npos || !ParseTime(key.substr(0, colon), parsed.time) ||
             !ParseValue(key.substr(colon + 1), parsed.value)) {
             error = quoted + "key \"" + key + "\" is not TIME:VALUE with TIME a whole number from 0 to 1000";
+            return false;
+        }
+        if (parsed.value < kLowestValue || parsed.value > kHighestValue) {
+            error = quoted + "value " + key.substr(colon + 1) + " is outside the range any parameter takes, " +
+                    std::to_string(kLowestValue) + " to " + std::to_string(kHighestValue);
             return false;
         }
         if (!list.keys.empty() && parsed.time <= list.keys.back().time) {

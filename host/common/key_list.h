@@ -3,7 +3,8 @@
 //   NAME=TIME:VALUE,TIME:VALUE,...
 // for example "Radius=0:0,500:30,1000:50". Times are thousandths of the
 // transition; a list holds at least two keys, its times increase strictly and
-// its last key is at 1000, which is what the plug-ins need to evaluate it.
+// its last key is at 1000, which is what the plug-ins need to evaluate it. Its
+// values are finite and within 32-bit integers, where every parameter's range lies.
 
 #include <cstdint>
 #include <string>

@@ -24,6 +24,7 @@ TEST(KeyList, ParsesNamesAndKeys) {
         {"Center, X=0:-30,1000:0", "Center, X", {{0, -30}, {1000, 0}}},
         {"t=0:1e2,1000:-0.5", "t", {{0, 100}, {1000, -0.5}}},
         {"Angle=250:1.25,1000:360", "Angle", {{250, 1.25}, {1000, 360}}},
+        {"R=0:-2147483648,1000:2147483647", "R", {{0, -2147483648.0}, {1000, 2147483647}}},
     };
     for (const GoodList& c : cases) {
         KeyList list;
@@ -52,6 +53,10 @@ TEST(KeyList, RefusesWhatTheEvaluationCannotUse) {
         {"R=0:nan,1000:1", "key \"0:nan\" is not TIME:VALUE"},
         {"R=0:1e999,1000:1", "key \"0:1e999\" is not TIME:VALUE"},
         {"R=0 :0,1000:1", "key \"0 :0\" is not TIME:VALUE"},
+        {"Radius=0:1e300,1000:0", "value 1e300 is outside the range any parameter takes, -2147483648 to 2147483647"},
+        {"R=0:0,1000:-1e39", "value -1e39 is outside the range"},
+        {"R=0:2147483648,1000:0", "value 2147483648 is outside the range"},
+        {"R=0:0,1000:-2147483648.5", "value -2147483648.5 is outside the range"},
         {"R=0:0", "needs at least two keys, the last at time 1000"},
         {"R=0:0,500:1", "needs at least two keys, the last at time 1000"},
         {"R=0:0,500:1,500:2,1000:3", "key times must increase (500 follows 500)"},
