@@ -186,14 +186,48 @@ std::string FitFilters(const ClipInfo& clip, const Rate& rate, std::int32_t colu
     return filters + "setsar=1";
 }
 
+namespace {
+
+std::string ReadFilters(const ClipInfo& clip, const Rate& rate, std::int32_t columns, std::int32_t rows, FitMode fit,
+                        int first, int count) {
+    return FitFilters(clip, rate, columns, rows, fit) + ",trim=start_frame=" + std::to_string(first) +
+           ":end_frame=" + std::to_string(first + count);
+}
+
+}  // namespace
+
+bool CheckClipFrames(const FfmpegTool& tool, const ClipInfo& clip, const Rate& rate, std::int32_t columns,
+                     std::int32_t rows, FitMode fit, int first, int count, std::string& error) {
+    ChildRun check;
+    if (!check.Start(tool, tool.ffmpeg,
+                     {"-nostdin", "-v", "error", "-xerror", "-i", tool.PathFor(clip.path), "-map", "0:v:0", "-vf",
+                      ReadFilters(clip, rate, columns, rows, fit, first, count), "-f", "framemd5", "-"},
+                     error) ||
+        !check.Finish(error)) {
+        error = "cannot decode " + clip.path + ": " + error;
+        return false;
+    }
+    // One line for each frame that came out, after the format's comment lines.
+    const std::string output = check.Output();
+    int frames = 0;
+    for (std::size_t start = 0; start < output.size();) {
+        std::size_t end = output.find('\n', start);
+        if (end == std::string::npos) end = output.size();
+        if (end > start && output[start] != '#') ++frames;
+        start = end + 1;
+    }
+    if (frames >= count) return true;
+    error = clip.path + " ended early: it has fewer frames than it said";
+    return false;
+}
+
 bool ClipReader::Open(const FfmpegTool& tool, const ClipInfo& clip, const Rate& rate, std::int32_t columns,
                       std::int32_t rows, FitMode fit, int first, int count, std::string& error) {
     path_ = clip.path;
     columns_ = columns;
     rows_ = rows;
     bytes_.resize(static_cast<std::size_t>(columns) * rows * 4);
-    const std::string filters = FitFilters(clip, rate, columns, rows, fit) + ",trim=start_frame=" + std::to_string(first) +
-                                ":end_frame=" + std::to_string(first + count);
+    const std::string filters = ReadFilters(clip, rate, columns, rows, fit, first, count);
     return link_.Listen(error) &&
            child_.Start(tool, tool.ffmpeg,
                         {"-nostdin", "-v", "error", "-i", tool.PathFor(clip.path), "-map", "0:v:0", "-vf", filters,

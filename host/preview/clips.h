@@ -54,6 +54,11 @@ bool ProbeClip(const FfmpegTool& tool, const std::string& path, ClipInfo& info, 
 // filters before anything else), a size as fit says.
 std::string FitFilters(const ClipInfo& clip, const Rate& rate, std::int32_t columns, std::int32_t rows, FitMode fit);
 
+// Decodes frames first to first + count - 1 of a clip, as ClipReader would
+// read them, and keeps none: false with a message when they cannot be had.
+bool CheckClipFrames(const FfmpegTool& tool, const ClipInfo& clip, const Rate& rate, std::int32_t columns,
+                     std::int32_t rows, FitMode fit, int first, int count, std::string& error);
+
 // Frames first to first + count - 1 of a clip at the movie's rate and size.
 class ClipReader {
 public:

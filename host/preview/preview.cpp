@@ -303,6 +303,18 @@ MoviePlan MoviePlanOf(const RenderPlan& plan) {
     return movie;
 }
 
+// The clips' frames that the render reads, decoded once before anything in the
+// output folder changes. A movie alone needs no such pass: it is put in place
+// only when whole.
+bool CheckClips(const RenderPlan& plan, std::string& error) {
+    for (const Source* source : {&plan.in, &plan.out})
+        if (source->clip && !plan.outputDir.empty() &&
+            !CheckClipFrames(FindFfmpeg(), source->info, plan.timeline.rate, plan.columns, plan.rows, source->fit,
+                             source->first, frameCount, error))
+            return false;
+    return true;
+}
+
 bool StartSources(RenderPlan& plan, std::string& error) {
     for (Source* source : {&plan.in, &plan.out})
         if (source->clip && !StartClip(*source, plan.timeline.rate, plan.columns, plan.rows, frameCount, error))
@@ -319,6 +331,7 @@ int Render(Session& session, const Options& options) {
         return Fail(error);
 
     // Nothing on disk changes before every input is read and every name to write is cleared.
+    if (!CheckClips(plan, error)) return Fail(error);
     OutputFolders folders(InputsOf(plan, options));
     const std::filesystem::path movie = PathFromUtf8(plan.movie);
     if ((!plan.outputDir.empty() && !folders.Claim(plan.outputDir, OutputNames(frameCount), error, IsOutputName)) ||
