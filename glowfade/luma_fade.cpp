@@ -34,17 +34,7 @@ void LumaFadeRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, std:
 #endif
 
 LumaFadeRowFn LumaFadeRowAt(SimdLevel level) {
-    if (!SimdLevelRuns(level)) return LumaFadeRowReference;
-    switch (level) {
-#if defined(__SSE2__)
-        case SimdLevel::Sse2:
-            return LumaFadeRowSse2;
-        case SimdLevel::Avx2:
-            return LumaFadeRowAvx2;
-#endif
-        default:
-            return LumaFadeRowReference;
-    }
+    return SimdFormAt(level, SIMD_FORMS(LumaFadeRowReference, LumaFadeRowSse2, LumaFadeRowAvx2));
 }
 
 void LumaFadeRow(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t fadeOffset,

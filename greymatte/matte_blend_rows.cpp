@@ -233,15 +233,5 @@ void MatteBlendRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, co
 #endif
 
 MatteBlendRowFn MatteBlendRowAt(SimdLevel level) {
-    if (!SimdLevelRuns(level)) return MatteBlendRowReference;
-    switch (level) {
-#if defined(__SSE2__)
-        case SimdLevel::Sse2:
-            return MatteBlendRowSse2;
-        case SimdLevel::Avx2:
-            return MatteBlendRowAvx2;
-#endif
-        default:
-            return MatteBlendRowReference;
-    }
+    return SimdFormAt(level, SIMD_FORMS(MatteBlendRowReference, MatteBlendRowSse2, MatteBlendRowAvx2));
 }

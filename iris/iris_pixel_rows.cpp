@@ -152,15 +152,5 @@ void IrisPixelRowReference(const IrisPixelField& f, const IrisRow& row, Pixel32*
 }
 
 IrisPixelRowFn IrisPixelRowAt(SimdLevel level) {
-    if (!SimdLevelRuns(level)) return IrisPixelRowReference;
-    switch (level) {
-#if defined(__SSE2__)
-        case SimdLevel::Sse2:
-            return IrisPixelRowSse2;
-        case SimdLevel::Avx2:
-            return IrisPixelRowAvx2;
-#endif
-        default:
-            return IrisPixelRowReference;
-    }
+    return SimdFormAt(level, SIMD_FORMS(IrisPixelRowReference, IrisPixelRowSse2, IrisPixelRowAvx2));
 }

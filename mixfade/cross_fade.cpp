@@ -22,17 +22,7 @@ void CrossFadeRowSse2(Pixel32* in, const Pixel32* out, std::int32_t columns, std
 #endif
 
 CrossFadeRowFn CrossFadeRowAt(SimdLevel level) {
-    if (!SimdLevelRuns(level)) return CrossFadeRowScalar;
-    switch (level) {
-#if defined(__SSE2__)
-        case SimdLevel::Sse2:
-            return CrossFadeRowSse2;
-        case SimdLevel::Avx2:
-            return CrossFadeRowAvx2;
-#endif
-        default:
-            return CrossFadeRowScalar;
-    }
+    return SimdFormAt(level, SIMD_FORMS(CrossFadeRowScalar, CrossFadeRowSse2, CrossFadeRowAvx2));
 }
 
 void CrossFadeRow(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t weight) {

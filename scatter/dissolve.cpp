@@ -70,45 +70,15 @@ void DissolveRowRgba32Sse2(Pixel32* in, const Pixel32* out, std::int32_t words, 
 #endif
 
 DissolveRowFn DissolveRow32At(SimdLevel level) {
-    if (!SimdLevelRuns(level)) return DissolveRow32Scalar;
-    switch (level) {
-#if defined(__SSE2__)
-        case SimdLevel::Sse2:
-            return DissolveRow32Sse2;
-        case SimdLevel::Avx2:
-            return DissolveRow32Avx2;
-#endif
-        default:
-            return DissolveRow32Scalar;
-    }
+    return SimdFormAt(level, SIMD_FORMS(DissolveRow32Scalar, DissolveRow32Sse2, DissolveRow32Avx2));
 }
 
 DissolveRowFn DissolveRowRgba32At(SimdLevel level) {
-    if (!SimdLevelRuns(level)) return DissolveRowRgba32Scalar;
-    switch (level) {
-#if defined(__SSE2__)
-        case SimdLevel::Sse2:
-            return DissolveRowRgba32Sse2;
-        case SimdLevel::Avx2:
-            return DissolveRowRgba32Avx2;
-#endif
-        default:
-            return DissolveRowRgba32Scalar;
-    }
+    return SimdFormAt(level, SIMD_FORMS(DissolveRowRgba32Scalar, DissolveRowRgba32Sse2, DissolveRowRgba32Avx2));
 }
 
 DissolveRowFn DissolveRowYU10At(SimdLevel level) {
-    if (!SimdLevelRuns(level)) return DissolveRowYU10Scalar;
-    switch (level) {
-#if defined(__SSE2__)
-        case SimdLevel::Sse2:
-            return DissolveRowYU10Sse2;
-        case SimdLevel::Avx2:
-            return DissolveRowYU10Avx2;
-#endif
-        default:
-            return DissolveRowYU10Scalar;
-    }
+    return SimdFormAt(level, SIMD_FORMS(DissolveRowYU10Scalar, DissolveRowYU10Sse2, DissolveRowYU10Avx2));
 }
 
 void DissolveRow32(Pixel32* in, const Pixel32* out, std::int32_t words, std::int32_t threshold) {

@@ -49,6 +49,22 @@ static inline bool SimdLevelRuns(SimdLevel level) {
     return false;
 }
 
+// A kernel family's form for a level, from its scalar, SSE2 and AVX2 forms:
+// the scalar form wherever the level does not run here. Name the forms through
+// SIMD_FORMS, so that a build without SSE2 never refers to the vector ones.
+template <class Form>
+static inline Form SimdFormAt(SimdLevel level, Form scalar, Form sse2, Form avx2) {
+    if (!SimdLevelRuns(level)) return scalar;
+    if (level == SimdLevel::Avx2) return avx2;
+    if (level == SimdLevel::Sse2) return sse2;
+    return scalar;
+}
+#if defined(__SSE2__)
+#define SIMD_FORMS(scalar, sse2, avx2) scalar, sse2, avx2
+#else
+#define SIMD_FORMS(scalar, sse2, avx2) scalar, scalar, scalar
+#endif
+
 // The widest level that runs here.
 static inline SimdLevel FastestSimdLevel() {
     for (const SimdLevel level : {SimdLevel::Avx2, SimdLevel::Sse2})
