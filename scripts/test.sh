@@ -16,9 +16,11 @@ cmake --build "$SANITIZE_BUILD" -j "$JOBS" >/dev/null
 ctest --test-dir "$SANITIZE_BUILD" --output-on-failure -j "$JOBS"
 
 echo "== the frei0r shared objects under ThreadSanitizer"
-cmake -S "$ROOT" -B "$THREAD_SANITIZE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE_THREAD=ON >/dev/null
+cmake -S "$ROOT" -B "$THREAD_SANITIZE_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSANITIZE_THREAD=ON -DWERROR="$WERROR" >/dev/null
 cmake --build "$THREAD_SANITIZE_BUILD" -j "$JOBS" --target frei0r_tests >/dev/null
-TSAN_OPTIONS="halt_on_error=1" "$THREAD_SANITIZE_BUILD/bin/frei0r_tests"
+# Without address randomisation: this ThreadSanitizer cannot map its shadow
+# memory on kernels that randomise mappings with more than 28 bits.
+TSAN_OPTIONS="halt_on_error=1" setarch "$(uname -m)" -R "$THREAD_SANITIZE_BUILD/bin/frei0r_tests"
 
 echo "== Windows tests under Wine"
 wineserver -p
