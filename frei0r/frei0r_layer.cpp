@@ -16,10 +16,6 @@
 #include "frei0r_transition.h"
 #include "row_pool.h"
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace {
 
 // Frames of at least this many pixels are rendered on the instance's threads;
@@ -29,10 +25,6 @@ constexpr std::size_t kPoolPixels = 1280 * 720;
 // processor's own cache from the copy of the first input's rows to the
 // output.
 constexpr std::int32_t kBandRows = 8;
-// Frames of at least this many bytes, which do not stay in the cache anyway,
-// reach the output with streaming stores: its words need not be read into
-// the cache before they are overwritten.
-constexpr std::size_t kStreamingFrameBytes = std::size_t{4} << 20;
 
 struct Instance {
     unsigned width, height;
@@ -40,7 +32,6 @@ struct Instance {
     // Room for a mixing transition's frames in premultiplied form.
     std::vector<Pixel32> straightFirst, premultipliedSecond;
     std::unique_ptr<RowPool> pool;  // large frames only
-    std::vector<std::vector<Pixel32>> bands;  // one band of rows for each thread
 };
 
 int ParameterCount() { return static_cast<int>(kTransition.parameters.size()); }
@@ -86,52 +77,45 @@ void CopyFrame(Instance& instance, const Pixel32* first, Pixel32* out) {
     });
 }
 
-// Copies words with streaming stores where the frame is large: the output's
-// lines are written whole without being read first.
-void CopyToOutput(Pixel32* to, const Pixel32* from, std::size_t count, bool streaming) {
-#if defined(__SSE2__)
-    if (streaming) {
-        for (; count > 0 && (reinterpret_cast<std::uintptr_t>(to) & 15) != 0; --count) *to++ = *from++;
-        for (; count >= 4; count -= 4, to += 4, from += 4)
-            _mm_stream_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
-        _mm_sfence();  // the streamed words are in memory before the host reads the frame
+// Copies words and tells whether every alpha byte among them is 255, in one
+// pass: the words ANDed together as they go, which vectorises.
+bool CopyOpaque(Pixel32* to, const Pixel32* from, std::size_t count) {
+    Pixel32 all = 0xFFFFFFFFu;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Pixel32 word = from[i];
+        to[i] = word;
+        all &= word;
     }
-#else
-    (void)streaming;
-#endif
-    if (count > 0) std::memcpy(to, from, count * sizeof(Pixel32));  // an empty band has no words at all
+    return all >> 24 == 255;
 }
 
 // Renders a transition whose rows are independent band by band, on the
-// instance's threads: each band of the first input copied into the thread's
-// own band, rendered there towards the second input while both are in the
-// cache, and written to the output once. So memory sees the two inputs read
-// and the output written, one pass each. A mixing transition meets straight
-// alpha only in opaque frames: false when a band of either input is not
-// opaque (the band is left unrendered, and the frame must be mixed in
-// premultiplied form).
+// instance's threads: each band of the first input copied to the output and
+// rendered there towards the second input while both are in the cache. So
+// memory sees the two inputs read and the output written once each, with no
+// band of the thread's own to copy in and out again. A mixing transition
+// meets straight alpha only in opaque frames: false when a band of either
+// input is not opaque (the band is left unrendered, and the frame must be
+// mixed in premultiplied form). The output is not the first input here
+// unless the transition takes pixels whole, which leaves the copy out.
 bool RenderBands(Instance& instance, float time, const Pixel32* first, const Pixel32* second, Pixel32* out) {
     const auto width = static_cast<std::int32_t>(instance.width);
     const auto height = static_cast<std::int32_t>(instance.height);
     const bool mixes = kTransition.mixing == Frei0rMixing::Mixes;
-    const std::size_t framePixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    const bool streaming = framePixels * sizeof(Pixel32) >= kStreamingFrameBytes;
-    const unsigned threads = instance.pool != nullptr ? instance.pool->threads() : 1;
-    if (instance.bands.size() != threads) instance.bands.assign(threads, {});
     std::atomic<bool> translucent{false};
-    const auto band = [&](std::size_t index, unsigned thread) {
+    const auto band = [&](std::size_t index, unsigned /*thread*/) {
         const std::int32_t y = static_cast<std::int32_t>(index) * kBandRows;
         const std::int32_t rows = std::min(kBandRows, height - y);
         const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
         const std::size_t pixels = static_cast<std::size_t>(rows) * static_cast<std::size_t>(width);
-        if (mixes && (!Opaque(first + at, pixels) || !Opaque(second + at, pixels))) {
-            translucent.store(true, std::memory_order_relaxed);
-            return;
+        if (out != first) {
+            const bool opaque = CopyOpaque(out + at, first + at, pixels);
+            if (mixes && (!opaque || !Opaque(second + at, pixels))) {
+                translucent.store(true, std::memory_order_relaxed);
+                return;
+            }
         }
-        std::vector<Pixel32>& rendered = instance.bands[thread];
-        rendered.assign(first + at, first + at + pixels);
-        kTransition.render(instance.values, time, rendered.data(), second + at, width, rows);
-        CopyToOutput(out + at, rendered.data(), pixels, streaming);
+        kTransition.render(instance.values, time, out + at, second + at, width, rows);
     };
     const std::size_t bands = (static_cast<std::size_t>(height) + kBandRows - 1) / kBandRows;
     if (instance.pool != nullptr)
@@ -194,7 +178,7 @@ void f0r_get_param_info(f0r_param_info_t* info, int index) {
 }
 
 f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
-    auto* instance = new (std::nothrow) Instance{width, height, {}, {}, {}, nullptr, {}};
+    auto* instance = new (std::nothrow) Instance{width, height, {}, {}, {}, nullptr};
     if (instance == nullptr) return nullptr;
     const unsigned processors = UsableProcessors();
     if (processors > 1 && static_cast<std::size_t>(width) * height >= kPoolPixels) {
