@@ -249,7 +249,9 @@ void ChildRun::Stop() {
     for (int tries = 0; tries < 1000 && pid.find('\n') == std::string::npos; ++tries, Sleep(5))
         pid = ReadText(pidFile_, 64);
     const unsigned long id = std::strtoul(pid.c_str(), nullptr, 10);
-    if (id > 1) StartUnix({"Z:\\bin\\kill", "-9", std::to_string(id)});
+    // The child may have ended by itself meanwhile: kill's complaint about a
+    // process that is gone must not reach the user's error output.
+    if (id > 1) StartUnix({"Z:\\bin\\sh", "-c", "kill -9 \"$1\" 2>/dev/null", "sh", std::to_string(id)});
     for (int tries = 0; tries < 2000 && !Ended(); ++tries) Sleep(5);
 }
 
