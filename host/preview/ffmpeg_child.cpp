@@ -96,12 +96,12 @@ constexpr char kUnixWrapper[] =
     "out=$1 err=$2 status=$3 pid=$4; shift 4; exec 2>/dev/null; "
     "\"$@\" </dev/null >\"$out\" 2>\"$err\" & echo $! >\"$pid\"; wait $!; echo $? >\"$status\"";
 
+// Wine makes no Windows process for a Unix program, and the process and thread
+// handles it returns are left uninitialised: they may name any handle of ours
+// (the standard output, a registry key), so they are never closed or used.
 bool StartUnix(const std::vector<std::string>& words) {
     PROCESS_INFORMATION process{};
-    if (!Launch(CommandLine(words), nullptr, nullptr, nullptr, process)) return false;
-    if (process.hThread != nullptr) CloseHandle(process.hThread);
-    if (process.hProcess != nullptr) CloseHandle(process.hProcess);
-    return true;
+    return Launch(CommandLine(words), nullptr, nullptr, nullptr, process);
 }
 
 }  // namespace
