@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <vector>
 
 #include "iris_pixel_rows.h"
@@ -52,26 +51,6 @@ bool DrawFieldPixels(const IrisFieldGeometry& g, int field, IrisPixelRowFn drawR
     return true;
 }
 
-// Copies count words of a run. Large frames are copied with streaming stores:
-// the run's words need not be read into the cache before they are overwritten,
-// which spares the memory one of its three passes over a frame that would not
-// stay in the cache anyway. Small frames keep ordinary stores and stay cached.
-void CopyRun(Pixel32* dst, const Pixel32* src, std::size_t count, bool streaming) {
-#if defined(__SSE2__)
-    if (streaming) {
-        while (count > 0 && (reinterpret_cast<std::uintptr_t>(dst) & 15) != 0) {
-            *dst++ = *src++;
-            --count;
-        }
-        for (; count >= 4; count -= 4, dst += 4, src += 4)
-            _mm_stream_si128(reinterpret_cast<__m128i*>(dst), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)));
-    }
-#else
-    (void)streaming;
-#endif
-    std::memcpy(dst, src, count * sizeof(Pixel32));
-}
-
 // Frames of at least this many bytes take the streaming copy.
 constexpr std::size_t kStreamingFrameBytes = std::size_t{4} << 20;
 
@@ -118,18 +97,105 @@ SpanRun RowSpan(const IrisFieldGeometry& g, std::int64_t y, std::int32_t columns
     return {PixelIndex(y, x0, columns), static_cast<std::size_t>(x1 - x0 + 1)};
 }
 
-// Fetches the first kPrefetchAheadBytes of a run that is not the
-// continuation of the one before it, so that the copy does not wait for
-// memory at each gap between runs.
-void FetchRunStart(Pixel32* dst, const Pixel32* src, const SpanRun& run, bool streaming) {
-    const std::size_t bytes = std::min<std::size_t>(run.count * sizeof(Pixel32), kPrefetchAheadBytes);
-    const char* from = reinterpret_cast<const char*>(src + run.at);
-    char* to = reinterpret_cast<char*>(dst + run.at);
-    for (std::size_t offset = 0; offset < bytes; offset += 64) {
-        FetchLine(from + offset);
-        if (!streaming) __builtin_prefetch(to + offset, 1);
+// How far ahead of the word being copied the span path fetches Out. Measured
+// on the 32-bit plug-in under Wine, 4 KiB kept the memory busy through the
+// gaps between runs where 2 KiB left it waiting at each run's start; fetching
+// In for the ordinary stores as well made small frames slower.
+constexpr std::size_t kSpanFetchWords = 4096 / sizeof(Pixel32);
+
+// Words in a cache line, the unit of the streaming stores.
+constexpr std::size_t kLineWords = 64 / sizeof(Pixel32);
+
+// Copies the runs of the span path, each fetched ahead as it goes. The fetch
+// walks on from the end of a run into the start of the next one, so that the
+// next run's first lines are on their way when its copy begins; it fetches no
+// word that is not copied.
+//
+// Large frames are copied with streaming stores: the run's words need not be
+// read into the cache before they are overwritten, which spares the memory one
+// of its three passes over a frame that would not stay in the cache anyway.
+// Only whole cache lines are streamed: a line written partly by streaming
+// stores costs the memory a read and a write of its own, so the words of a
+// run's first and last lines take ordinary stores. Small frames take ordinary
+// stores throughout and stay cached.
+class SpanCopier {
+public:
+    SpanCopier(Pixel32* inImage, const Pixel32* outImage, bool streaming)
+        : in_(inImage), out_(outImage), streaming_(streaming) {}
+
+    // Fetches the start of the first run, before anything else is copied.
+    void FetchStart(const SpanRun& first) const {
+        for (std::size_t offset = 0; offset < std::min(first.count, kSpanFetchWords); offset += kLineWords)
+            FetchLine(out_ + first.at + offset);
     }
-}
+
+    // Copies run, fetching ahead into next (count 0 when there is none).
+    void Copy(const SpanRun& run, const SpanRun& next) const {
+        std::size_t at = run.at;
+        const std::size_t end = run.at + run.count;
+        const std::size_t lineOffset = reinterpret_cast<std::uintptr_t>(in_ + at) / sizeof(Pixel32) % kLineWords;
+        const std::size_t toLine = (kLineWords - lineOffset) % kLineWords;
+        if (toLine < run.count) {
+            CopyWords(at, at + toLine);
+            for (at += toLine; end - at >= kLineWords; at += kLineWords) {
+                FetchAhead(at, end, next);
+                CopyLine(at);
+            }
+        }
+        FetchAhead(at, end, next);
+        CopyWords(at, end);
+    }
+
+    // The streamed words reach memory before the host reads the frame.
+    void Finish() const {
+#if defined(__SSE2__)
+        if (streaming_) _mm_sfence();
+#endif
+    }
+
+private:
+    // Fetches the line kSpanFetchWords beyond word at of a run ending at end,
+    // or as far into the next run when that lies beyond the run.
+    void FetchAhead(std::size_t at, std::size_t end, const SpanRun& next) const {
+        std::size_t ahead = at + kSpanFetchWords;
+        if (ahead >= end) {
+            ahead = next.at + (ahead - end);
+            if (ahead >= next.at + next.count) return;
+        }
+        FetchLine(out_ + ahead);
+    }
+
+    void CopyWords(std::size_t from, std::size_t to) const {
+        for (std::size_t i = from; i < to; ++i) in_[i] = out_[i];
+    }
+
+    // The 16 words of the In image's line from word at, which starts a line.
+    void CopyLine(std::size_t at) const {
+#if defined(__SSE2__)
+        const __m128i* from = reinterpret_cast<const __m128i*>(out_ + at);
+        __m128i* to = reinterpret_cast<__m128i*>(in_ + at);
+        const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1);
+        const __m128i c = _mm_loadu_si128(from + 2), d = _mm_loadu_si128(from + 3);
+        if (streaming_) {
+            _mm_stream_si128(to, a);
+            _mm_stream_si128(to + 1, b);
+            _mm_stream_si128(to + 2, c);
+            _mm_stream_si128(to + 3, d);
+        } else {
+            _mm_store_si128(to, a);
+            _mm_store_si128(to + 1, b);
+            _mm_store_si128(to + 2, c);
+            _mm_store_si128(to + 3, d);
+        }
+#else
+        CopyWords(at, at + kLineWords);
+#endif
+    }
+
+    Pixel32* in_;
+    const Pixel32* out_;
+    bool streaming_;
+};
 
 // The span path: each row's run inside its field's ellipse, copied whole.
 // The rows go in memory order, each with its own field's geometry: the two
@@ -139,20 +205,30 @@ void DrawSpans(const IrisFieldGeometry& even, const IrisFieldGeometry& odd, Pixe
                const Pixel32* outImage, std::int32_t rows, std::int32_t columns, bool streaming) {
     const IrisFieldGeometry* fields[2] = {&even, &odd};
     const SpanRows spans[2] = {FieldSpanRows(even, 0, rows), FieldSpanRows(odd, 1, rows)};
-    const auto runOf = [&](std::int64_t y) {
-        const int parity = static_cast<int>(y & 1);
-        if (y < spans[parity].first || y > spans[parity].last) return SpanRun{};
-        return RowSpan(*fields[parity], y, columns);
-    };
-    const std::int64_t first = std::min(spans[0].first, spans[1].first);
     const std::int64_t last = std::max(spans[0].last, spans[1].last);
-    SpanRun run = runOf(first);
-    for (std::int64_t y = first; y <= last; ++y) {
-        const SpanRun next = y < last ? runOf(y + 1) : SpanRun{};
-        if (next.count > 0 && next.at != run.at + run.count) FetchRunStart(inImage, outImage, next, streaming);
-        if (run.count > 0) CopyRun(inImage + run.at, outImage + run.at, run.count, streaming);
+    std::int64_t y = std::min(spans[0].first, spans[1].first);
+    // The run of the next row from y on that has one; count 0 past the last.
+    const auto nextRun = [&]() {
+        for (; y <= last; ++y) {
+            const int parity = static_cast<int>(y & 1);
+            if (y < spans[parity].first || y > spans[parity].last) continue;
+            const SpanRun run = RowSpan(*fields[parity], y, columns);
+            if (run.count > 0) {
+                ++y;
+                return run;
+            }
+        }
+        return SpanRun{};
+    };
+    const SpanCopier copier(inImage, outImage, streaming);
+    SpanRun run = nextRun();
+    copier.FetchStart(run);
+    while (run.count > 0) {
+        const SpanRun next = nextRun();
+        copier.Copy(run, next);
         run = next;
     }
+    copier.Finish();
 }
 
 }  // namespace
@@ -171,9 +247,6 @@ std::int32_t RenderIrisWith(SimdLevel level, const IrisParams& evenParams, const
     if (IrisUsesSpanPath(even, odd, evenParams, oddParams)) {
         const bool streaming = PixelIndex(rows, 0, columns) * sizeof(Pixel32) >= kStreamingFrameBytes;
         DrawSpans(even, odd, inImage, outImage, rows, columns, streaming);
-#if defined(__SSE2__)
-        if (streaming) _mm_sfence();  // the streamed words reach memory before the host reads the frame
-#endif
         return 1;
     }
 

@@ -330,12 +330,13 @@ std::string CompareSpanPath(const IrisParams& even, const IrisParams& odd, std::
 }
 
 // Small frames copy their runs with ordinary stores, large ones (from 4 MiB)
-// with streaming stores; both copy exactly the runs, from any word alignment.
+// with streaming stores of whole cache lines and ordinary ones at the runs'
+// ends; both copy exactly the runs, the frame starting at any word of a line.
 TEST(IrisSpanPathTest, CopiesExactlyEachRowsRun) {
     const IrisParams wide = IrisAt(5, -5, 45, 0, 20, 0);
     const IrisParams small = IrisAt(-20, 10, 20, 0, 60, 0);
     for (const IrisFrameShape shape : {IrisFrameShape{486, 720}, IrisFrameShape{1001, 1101}})
-        for (std::size_t shift = 0; shift < 4; ++shift) {
+        for (std::size_t shift = 0; shift < 16; ++shift) {
             EXPECT_EQ(CompareSpanPath(wide, wide, shape.rows, shape.columns, shift), "")
                 << shape.columns << " x " << shape.rows << ", shifted " << shift;
             EXPECT_EQ(CompareSpanPath(small, wide, shape.rows, shape.columns, shift), "")
