@@ -3,10 +3,12 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "image_file.h"
 #include "kvfile_api.h"
@@ -16,71 +18,77 @@ namespace {
 
 // The largest file we read into memory.
 constexpr std::uint64_t kMaxFileBytes = 256u << 20;
+// The most memory kept for the next open once its file is closed.
+constexpr std::size_t kMaxKeptBytes = 64u << 20;
 constexpr std::size_t kMaxOpenFiles = 16;
 constexpr std::size_t kMaxPathBytes = 4096;
 constexpr std::size_t kHeaderBytes = 40;
 
-// The file's bytes while it is open: a read-only view of the file mapped into
-// memory (a read into a buffer costs many times more under some systems), or,
-// where no view can be had, a copy read into memory that is not zeroed first.
-// Other processes cannot write the file while it is open: it is opened for
-// reading and shared for reading only.
+// The file's bytes while it is open: read whole at the open into memory of
+// the library's own, and the file closed again at once. The memory of a closed
+// file is kept for the next open (the host opens the same file for every
+// frame): reading into pages already in use costs a fraction of mapping a view
+// of the file anew or of reading into fresh pages, whose first touch is what
+// costs.
 class FileBytes {
 public:
     FileBytes() = default;
-    FileBytes(const FileBytes&) = delete;
+    FileBytes(FileBytes&& other) noexcept { *this = std::move(other); }
     FileBytes& operator=(FileBytes&& other) noexcept {
-        if (this != &other) {
-            Release();
-            file_ = other.file_, mapping_ = other.mapping_, view_ = other.view_, size_ = other.size_;
-            copy_ = std::move(other.copy_);
-            other.file_ = INVALID_HANDLE_VALUE, other.mapping_ = nullptr, other.view_ = nullptr, other.size_ = 0;
-        }
+        data_ = std::move(other.data_);
+        capacity_ = std::exchange(other.capacity_, 0);
+        size_ = std::exchange(other.size_, 0);
         return *this;
     }
-    ~FileBytes() { Release(); }
 
-    bool Open(const char* path) {
-        Release();
-        file_ = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
-        if (file_ == INVALID_HANDLE_VALUE) return false;
-        LARGE_INTEGER size;
-        if (!GetFileSizeEx(file_, &size) || size.QuadPart < 0 ||
-            static_cast<std::uint64_t>(size.QuadPart) > kMaxFileBytes) {
-            Release();
-            return false;
+    // Reads the whole file into this buffer's memory, which grows as needed.
+    bool Read(const char* path) {
+        size_ = 0;
+        const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return false;
+        bool read = true;
+        for (;;) {  // until a read gives nothing: the end of the file
+            if (size_ == capacity_ && !Grow()) {
+                read = false;
+                break;
+            }
+            const DWORD room = static_cast<DWORD>(std::min<std::size_t>(capacity_ - size_, kMaxReadBytes));
+            DWORD got = 0;
+            if (!ReadFile(file, data_.get() + size_, room, &got, nullptr)) {
+                read = false;
+                break;
+            }
+            if (got == 0) break;
+            size_ += got;
         }
-        size_ = static_cast<std::size_t>(size.QuadPart);
-        if (size_ == 0) return true;  // nothing to map: no reader takes an empty file
-        mapping_ = CreateFileMappingA(file_, nullptr, PAGE_READONLY, 0, 0, nullptr);
-        if (mapping_ != nullptr) view_ = static_cast<const std::uint8_t*>(MapViewOfFile(mapping_, FILE_MAP_READ, 0, 0, 0));
-        if (view_ != nullptr) return true;
-        copy_.reset(new (std::nothrow) std::uint8_t[size_]);
-        DWORD read = 0;
-        if (copy_ == nullptr || !ReadFile(file_, copy_.get(), static_cast<DWORD>(size_), &read, nullptr) ||
-            read != size_) {
-            Release();
-            return false;
-        }
-        return true;
+        CloseHandle(file);
+        if (!read) size_ = 0;
+        return read;
     }
-    const std::uint8_t* data() const { return view_ != nullptr ? view_ : copy_.get(); }
+    const std::uint8_t* data() const { return data_.get(); }
     std::size_t size() const { return size_; }
+    std::size_t capacity() const { return capacity_; }
 
 private:
-    void Release() {
-        if (view_ != nullptr) UnmapViewOfFile(view_);
-        if (mapping_ != nullptr) CloseHandle(mapping_);
-        if (file_ != INVALID_HANDLE_VALUE) CloseHandle(file_);
-        copy_.reset();
-        file_ = INVALID_HANDLE_VALUE, mapping_ = nullptr, view_ = nullptr, size_ = 0;
+    // Twice the room, up to one byte more than the largest file we read: a
+    // file that fills that is refused.
+    bool Grow() {
+        if (capacity_ > kMaxFileBytes) return false;
+        const std::size_t capacity = std::min<std::size_t>(std::max<std::size_t>(2 * capacity_, kFirstCapacity),
+                                                           kMaxFileBytes + 1);
+        std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[capacity]);
+        if (data == nullptr) return false;
+        if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
+        data_ = std::move(data);
+        capacity_ = capacity;
+        return true;
     }
 
-    HANDLE file_ = INVALID_HANDLE_VALUE;
-    HANDLE mapping_ = nullptr;
-    const std::uint8_t* view_ = nullptr;
-    std::unique_ptr<std::uint8_t[]> copy_;
+    static constexpr std::size_t kFirstCapacity = 1u << 20;
+    static constexpr std::size_t kMaxReadBytes = 1u << 30;
+    std::unique_ptr<std::uint8_t[]> data_;
+    std::size_t capacity_ = 0;
     std::size_t size_ = 0;
 };
 
@@ -101,6 +109,8 @@ MediaFile openFiles[kMaxOpenFiles];
 std::uint32_t nextSerial = 1;
 std::int32_t totalOpens = 0;
 bool readersLoaded = false;
+// The memory of the last file closed, for the next open.
+FileBytes spareBytes;
 
 // The open file the two handles name, or NULL.
 MediaFile* Find(std::uint32_t handleA, std::uint32_t handleB) {
@@ -158,8 +168,11 @@ std::int32_t KVFILE_CALL FILE_OpenFileForRead(std::uint32_t* handleA, std::uint3
     for (std::size_t slot = 0; slot < kMaxOpenFiles; ++slot) {
         MediaFile& file = openFiles[slot];
         if (file.serial != 0) continue;
-        FileBytes bytes;
-        if (!bytes.Open(path)) return 0;
+        FileBytes bytes = std::move(spareBytes);
+        if (!bytes.Read(path)) {
+            spareBytes = std::move(bytes);
+            return 0;
+        }
         file = MediaFile();
         file.serial = nextSerial++;
         if (nextSerial == 0) nextSerial = 1;
@@ -209,6 +222,9 @@ std::int32_t KVFILE_CALL FILE_ReadFrame(std::uint32_t handleA, std::uint32_t han
 std::int32_t KVFILE_CALL FILE_CloseMediaFile(std::uint32_t handleA, std::uint32_t handleB) {
     MediaFile* file = Find(handleA, handleB);
     if (file == nullptr) return 0;
+    // The larger memory is the one kept, within bounds.
+    const std::size_t capacity = file->bytes.capacity();
+    if (capacity <= kMaxKeptBytes && capacity >= spareBytes.capacity()) spareBytes = std::move(file->bytes);
     *file = MediaFile();
     return 1;
 }

@@ -428,4 +428,47 @@ TEST(KvfileLibraryTest, OpensOnlyWithTheRightTagAndDeliversTheControlImage) {
     EXPECT_NE(std::string(filter + std::strlen(filter) + 1).find("*.png"), std::string::npos);
 }
 
+// The delivered rows of an 8-bit file through the library's calls, as the
+// plug-in makes them; empty when a call fails.
+std::vector<std::uint8_t> DeliveredIndices(const std::string& path, std::int32_t width, std::int32_t height) {
+    std::vector<char> name(path.begin(), path.end());
+    name.resize(name.size() + 1 + 4, '\0');
+    WriteMediaNameTag(name.data());
+    std::uint32_t a = 0, b = 0;
+    if (FILE_OpenFileForRead(&a, &b, name.data(), "bmp") == 0) return {};
+    std::vector<std::uint8_t> format(kMediaFormatBlockBytes), scratch(kMediaFormatScratchBytes);
+    std::vector<std::uint8_t> image(static_cast<std::size_t>(width) * height * 4 + kMediaFormatBlockBytes);
+    std::vector<std::uint8_t> indices;
+    if (FILE_GetOrigVideoFormat(a, b, format.data(), scratch.data()) != 0 &&
+        FILE_ReadFrame(a, b, width, height, 0, 1, image.data(), format.data()) != 0)
+        indices.assign(image.begin() + 1064, image.begin() + 1064 + static_cast<std::size_t>(width) * height);
+    FILE_CloseMediaFile(a, b);
+    return indices;
+}
+
+// The library keeps the memory of a closed file for the next open: files of
+// sizes around the points where that memory grows, one after another under
+// one name, each rewritten with other pixels, come out whole and as written.
+TEST(KvfileLibraryTest, DeliversEachFileWholeAsItIsNow) {
+    PluginLibrary plugin(ProgramDirectory() + "greymatte.tra");  // attaches the readers
+    ASSERT_TRUE(plugin.ok()) << plugin.error();
+    const std::string path = TempFilePath("kvfile_sizes.bmp");
+    constexpr std::int32_t kWidth = 1024;
+    constexpr std::size_t kMiB = 1u << 20;
+    std::uint64_t seed = 5;
+    for (const std::size_t fileBytes : {std::size_t{3000}, kMiB - 1, kMiB, kMiB + 1, 2 * kMiB + 5, kMiB, std::size_t{3000}}) {
+        for (int version = 0; version < 2; ++version) {
+            const std::int32_t height = static_cast<std::int32_t>((fileBytes - 1078) / kWidth);
+            std::vector<std::uint8_t> palette(1024), indices(static_cast<std::size_t>(kWidth) * height);
+            for (std::uint8_t& index : indices) index = static_cast<std::uint8_t>(NextRandom(seed));
+            std::vector<std::uint8_t> file = Bmp8Bytes(kWidth, height, palette, indices);
+            file.resize(fileBytes, 0x5A);  // bytes behind the pixels, which no reader takes
+            ASSERT_TRUE(WriteFileBytes(path, file));
+            EXPECT_TRUE(DeliveredIndices(path, kWidth, height) == indices)
+                << fileBytes << " bytes, version " << version;
+        }
+    }
+    DeleteFileA(path.c_str());
+}
+
 }  // namespace
