@@ -21,16 +21,20 @@ namespace {
 // Frames of at least this many pixels are rendered on the instance's threads;
 // below it the threads cost more than they bring.
 constexpr std::size_t kPoolPixels = 1280 * 720;
-// Rows rendered at a time: with the second input's rows they stay in the
-// processor's own cache from the copy of the first input's rows to the
-// output.
+// Rows rendered at a time by a transition of independent rows.
 constexpr std::int32_t kBandRows = 8;
+// Output frames of at least this size are written with streaming stores: they
+// would not stay in the cache, and the stores spare reading each line first.
+constexpr std::size_t kStreamingBytes = std::size_t{4} << 20;
 
 struct Instance {
     unsigned width, height;
     Frei0rValues values;
-    // Room for a mixing transition's frames in premultiplied form.
-    std::vector<Pixel32> straightFirst, premultipliedSecond;
+    // The inputs' words kept aside where the output is one of them, and room
+    // for the second input in premultiplied form: a whole frame's, and a band's
+    // for each thread.
+    std::vector<Pixel32> straightFirst, straightSecond, premultipliedSecond;
+    std::vector<std::vector<Pixel32>> bandRoom;
     std::unique_ptr<RowPool> pool;  // large frames only
 };
 
@@ -42,17 +46,18 @@ bool ValidIndex(int index) { return index >= 0 && index < ParameterCount(); }
 bool Opaque(const Pixel32* frame, std::size_t pixels) {
     Pixel32 all = 0xFFFFFFFFu;
     for (std::size_t i = 0; i < pixels; ++i) all &= frame[i];
-    return all >> 24 == 255;
+    return AllAlphaOpaque(all);
 }
 
-// Bands of a frame of the instance's size given out to its threads, or all
-// taken in turn on this one.
-void ForEachBand(Instance& instance, const std::function<void(std::size_t at, std::size_t pixels)>& band) {
-    const std::size_t width = instance.width, height = instance.height;
-    const std::size_t bands = (height + kBandRows - 1) / kBandRows;
-    const auto one = [&](std::size_t index, unsigned /*thread*/) {
-        const std::size_t y = index * kBandRows;
-        band(y * width, std::min<std::size_t>(kBandRows, height - y) * width);
+// Bands of kBandRows rows of a frame of the instance's size, given out to its
+// threads, or all taken in turn on this one: band(first row, rows, thread).
+void ForEachBand(Instance& instance,
+                 const std::function<void(std::int32_t y, std::int32_t rows, unsigned thread)>& band) {
+    const auto height = static_cast<std::int32_t>(instance.height);
+    const std::size_t bands = (static_cast<std::size_t>(height) + kBandRows - 1) / kBandRows;
+    const auto one = [&](std::size_t index, unsigned thread) {
+        const std::int32_t y = static_cast<std::int32_t>(index) * kBandRows;
+        band(y, std::min(kBandRows, height - y), thread);
     };
     if (instance.pool != nullptr)
         instance.pool->Run(bands, one);
@@ -60,69 +65,84 @@ void ForEachBand(Instance& instance, const std::function<void(std::size_t at, st
         for (std::size_t b = 0; b < bands; ++b) one(b, 0);
 }
 
-// A whole frame's opacity and its copy to the output, band by band on the
-// instance's threads, for the transitions rendered as one frame.
+std::size_t PixelsOf(const Instance& instance, std::int32_t rows) {
+    return static_cast<std::size_t>(rows) * instance.width;
+}
+
+// A whole frame's opacity, band by band on the instance's threads.
 bool OpaqueFrame(Instance& instance, const Pixel32* frame) {
     std::atomic<bool> opaque{true};
-    ForEachBand(instance, [&](std::size_t at, std::size_t pixels) {
-        if (!Opaque(frame + at, pixels)) opaque.store(false, std::memory_order_relaxed);
+    ForEachBand(instance, [&](std::int32_t y, std::int32_t rows, unsigned /*thread*/) {
+        if (!Opaque(frame + PixelsOf(instance, y), PixelsOf(instance, rows)))
+            opaque.store(false, std::memory_order_relaxed);
     });
     return opaque.load(std::memory_order_relaxed);
 }
 
 void CopyFrame(Instance& instance, const Pixel32* first, Pixel32* out) {
     if (out == first) return;
-    ForEachBand(instance, [&](std::size_t at, std::size_t pixels) {
-        std::memcpy(out + at, first + at, pixels * sizeof(Pixel32));
+    ForEachBand(instance, [&](std::int32_t y, std::int32_t rows, unsigned /*thread*/) {
+        std::memcpy(out + PixelsOf(instance, y), first + PixelsOf(instance, y), PixelsOf(instance, rows) * sizeof(Pixel32));
     });
 }
 
-// Copies words and tells whether every alpha byte among them is 255, in one
-// pass: the words ANDed together as they go, which vectorises.
-bool CopyOpaque(Pixel32* to, const Pixel32* from, std::size_t count) {
-    Pixel32 all = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < count; ++i) {
-        const Pixel32 word = from[i];
-        to[i] = word;
-        all &= word;
-    }
-    return all >> 24 == 255;
+// Renders rows of frame in place towards second, through whichever form the
+// transition has.
+void RenderOver(const Frei0rValues& values, float time, Pixel32* frame, const Pixel32* second, std::int32_t width,
+                std::int32_t rows) {
+    if (kTransition.render != nullptr)
+        kTransition.render(values, time, frame, second, width, rows);
+    else
+        kTransition.renderInto(values, time, frame, second, frame, width, rows, RowStore::Cached);
 }
 
-// Renders a transition whose rows are independent band by band, on the
-// instance's threads: each band of the first input copied to the output and
-// rendered there towards the second input while both are in the cache. So
-// memory sees the two inputs read and the output written once each, with no
-// band of the thread's own to copy in and out again. A mixing transition
-// meets straight alpha only in opaque frames: false when a band of either
-// input is not opaque (the band is left unrendered, and the frame must be
-// mixed in premultiplied form). The output is not the first input here
-// unless the transition takes pixels whole, which leaves the copy out.
-bool RenderBands(Instance& instance, float time, const Pixel32* first, const Pixel32* second, Pixel32* out) {
+// Straight frames mixed in premultiplied form into out, which is neither
+// input: both premultiplied (the second into room), rendered, and the result
+// made straight again, a pixel the mix left or took whole given back exactly.
+void MixPremultiplied(const Frei0rValues& values, float time, const Pixel32* first, const Pixel32* second,
+                      Pixel32* out, Pixel32* room, std::int32_t width, std::int32_t rows) {
+    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(rows);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        out[i] = Premultiplied(first[i]);
+        room[i] = Premultiplied(second[i]);
+    }
+    RenderOver(values, time, out, room, width, rows);
+    for (std::size_t i = 0; i < pixels; ++i) {
+        const Pixel32 mixed = out[i];
+        if (mixed == Premultiplied(first[i]))
+            out[i] = first[i];
+        else if (mixed == room[i])
+            out[i] = second[i];
+        else
+            out[i] = Straightened(mixed);
+    }
+}
+
+// A transition of independent rows, band by band on the instance's threads:
+// each band of both inputs read and the output's written once, in one pass
+// that also tells whether the band was opaque. A band that was not, of a
+// transition that mixes, is rendered again from the inputs in premultiplied
+// form; that needs the inputs as they were, so out must be neither of them
+// unless the transition takes pixels whole or both frames are known to be
+// opaque.
+void RenderBandsInto(Instance& instance, float time, const Pixel32* first, const Pixel32* second, Pixel32* out) {
     const auto width = static_cast<std::int32_t>(instance.width);
-    const auto height = static_cast<std::int32_t>(instance.height);
     const bool mixes = kTransition.mixing == Frei0rMixing::Mixes;
-    std::atomic<bool> translucent{false};
-    const auto band = [&](std::size_t index, unsigned /*thread*/) {
-        const std::int32_t y = static_cast<std::int32_t>(index) * kBandRows;
-        const std::int32_t rows = std::min(kBandRows, height - y);
-        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        const std::size_t pixels = static_cast<std::size_t>(rows) * static_cast<std::size_t>(width);
-        if (out != first) {
-            const bool opaque = CopyOpaque(out + at, first + at, pixels);
-            if (mixes && (!opaque || !Opaque(second + at, pixels))) {
-                translucent.store(true, std::memory_order_relaxed);
-                return;
-            }
-        }
-        kTransition.render(instance.values, time, out + at, second + at, width, rows);
-    };
-    const std::size_t bands = (static_cast<std::size_t>(height) + kBandRows - 1) / kBandRows;
-    if (instance.pool != nullptr)
-        instance.pool->Run(bands, band);
-    else
-        for (std::size_t b = 0; b < bands; ++b) band(b, 0);
-    return !translucent.load(std::memory_order_relaxed);
+    const bool apart = out != first && out != second;
+    const RowStore store = apart && PixelsOf(instance, static_cast<std::int32_t>(instance.height)) *
+                                            sizeof(Pixel32) >= kStreamingBytes
+                               ? RowStore::Streaming
+                               : RowStore::Cached;
+    instance.bandRoom.resize(instance.pool != nullptr ? instance.pool->threads() : 1);
+    ForEachBand(instance, [&](std::int32_t y, std::int32_t rows, unsigned thread) {
+        const std::size_t at = PixelsOf(instance, y);
+        const bool opaque = kTransition.renderInto(instance.values, time, first + at, second + at, out + at, width,
+                                                   rows, store);
+        if (opaque || !mixes) return;
+        std::vector<Pixel32>& room = instance.bandRoom[thread];
+        room.resize(PixelsOf(instance, kBandRows));  // this thread's alone
+        MixPremultiplied(instance.values, time, first + at, second + at, out + at, room.data(), width, rows);
+    });
 }
 
 }  // namespace
@@ -178,7 +198,7 @@ void f0r_get_param_info(f0r_param_info_t* info, int index) {
 }
 
 f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
-    auto* instance = new (std::nothrow) Instance{width, height, {}, {}, {}, nullptr};
+    auto* instance = new (std::nothrow) Instance{width, height, {}, {}, {}, {}, {}, nullptr};
     if (instance == nullptr) return nullptr;
     const unsigned processors = UsableProcessors();
     if (processors > 1 && static_cast<std::size_t>(width) * height >= kPoolPixels) {
@@ -230,42 +250,41 @@ void f0r_update2(f0r_instance_t handle, double /*time*/, const uint32_t* first, 
         std::memmove(out, second, pixels * sizeof(Pixel32));
         return;
     }
-    // The kernels work in place over the first frame; here that is the output.
     if (time <= 0.0f || tooLarge) {
         std::memmove(out, first, pixels * sizeof(Pixel32));
         return;
     }
     const auto width = static_cast<std::int32_t>(instance->width);
     const auto height = static_cast<std::int32_t>(instance->height);
-    // Bands are written before the whole frame is known to be opaque, so the
-    // first input must stay as it was should it not be.
-    if (kTransition.rows == Frei0rRows::Independent &&
-        (out != first || kTransition.mixing == Frei0rMixing::TakesWhole) &&
-        RenderBands(*instance, time, first, second, out))
-        return;
-    if (kTransition.mixing == Frei0rMixing::TakesWhole ||
-        (OpaqueFrame(*instance, first) && OpaqueFrame(*instance, second))) {
-        CopyFrame(*instance, first, out);
-        kTransition.render(instance->values, time, out, second, width, height);
+    // Every path below may write the output while it still needs the second
+    // input as it was (a band mixed again, the first input copied out first),
+    // so an output that is the second input has its words kept aside.
+    if (out == second && out != first) {
+        instance->straightSecond.assign(second, second + pixels);
+        second = instance->straightSecond.data();
+    }
+    const bool mixes = kTransition.mixing == Frei0rMixing::Mixes;
+    if (kTransition.renderInto != nullptr && (out != first || !mixes)) {
+        RenderBandsInto(*instance, time, first, second, out);
         return;
     }
-    // out may be the first frame itself, so its straight words are kept aside.
-    instance->straightFirst.assign(first, first + pixels);
+    // In place over the first frame, a mix must know the frames' opacity
+    // before it overwrites them.
+    if (!mixes || (OpaqueFrame(*instance, first) && OpaqueFrame(*instance, second))) {
+        if (kTransition.renderInto != nullptr) {
+            RenderBandsInto(*instance, time, first, second, out);
+        } else {
+            CopyFrame(*instance, first, out);
+            kTransition.render(instance->values, time, out, second, width, height);
+        }
+        return;
+    }
+    if (out == first) {
+        instance->straightFirst.assign(first, first + pixels);
+        first = instance->straightFirst.data();
+    }
     instance->premultipliedSecond.resize(pixels);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        out[i] = Premultiplied(instance->straightFirst[i]);
-        instance->premultipliedSecond[i] = Premultiplied(second[i]);
-    }
-    kTransition.render(instance->values, time, out, instance->premultipliedSecond.data(), width, height);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const Pixel32 mixed = out[i];
-        if (mixed == Premultiplied(instance->straightFirst[i]))
-            out[i] = instance->straightFirst[i];
-        else if (mixed == instance->premultipliedSecond[i])
-            out[i] = second[i];
-        else
-            out[i] = Straightened(mixed);
-    }
+    MixPremultiplied(instance->values, time, first, second, out, instance->premultipliedSecond.data(), width, height);
 }
 
 void f0r_update(f0r_instance_t instance, double time, const uint32_t* first, uint32_t* out) {

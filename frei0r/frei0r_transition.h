@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "pixel.h"
+#include "row_store.h"
 
 struct Frei0rParameter {
     const char* name;
@@ -45,29 +46,30 @@ enum class Frei0rMixing {
     TakesWhole,  // every result pixel is one input's pixel, whole: rendered on the words as they are
 };
 
-enum class Frei0rRows {
-    Independent,  // a row's result comes from that row of the inputs alone
-    WholeFrame,   // rendered as one frame
-};
-
 struct Frei0rTransition {
     const char* name;
     const char* explanation;
     int majorVersion, minorVersion;
     std::vector<Frei0rParameter> parameters;
     Frei0rMixing mixing;
-    // Renders one frame over `frame`, which holds a copy of the first input,
-    // towards `second`, at the transition time `time`, strictly between 0 and
-    // 1. Frames are RGBA8888: as 32-bit words red sits in bits 0-7 and blue in
-    // bits 16-23, the reverse of the Windows pixel word; alpha sits in bits
-    // 24-31 in both. The first row in memory is the picture's top row.
+    // A transition gives one of the two forms below, the other NULL. Frames
+    // are RGBA8888: as 32-bit words red sits in bits 0-7 and blue in bits
+    // 16-23, the reverse of the Windows pixel word; alpha sits in bits 24-31 in
+    // both. The first row in memory is the picture's top row. time lies
+    // strictly between 0 and 1.
+    //
+    // A transition rendered as one frame: renders over `frame`, which holds a
+    // copy of the first input, towards `second`.
     void (*render)(const Frei0rValues& values, float time, Pixel32* frame, const Pixel32* second,
                    std::int32_t width, std::int32_t height);
-    // Whether each row's result depends on that row of the inputs alone, so
-    // that render may be given any band of rows as a frame of its own height:
-    // the layer then copies and renders the frame a few rows at a time, while
-    // they are in the cache, on the instance's threads.
-    Frei0rRows rows;
+    // A transition each of whose result rows comes from that row of the inputs
+    // alone: renders `rows` rows of first towards second into out, reading
+    // each input and writing out once. out may be first or second itself;
+    // otherwise neither input changes. Returns true when every alpha byte of
+    // both inputs was 255. The layer gives it the frame a few rows at a time,
+    // on the instance's threads.
+    bool (*renderInto)(const Frei0rValues& values, float time, const Pixel32* first, const Pixel32* second,
+                       Pixel32* out, std::int32_t width, std::int32_t rows, RowStore store);
 };
 
 extern const Frei0rTransition kTransition;

@@ -4,16 +4,24 @@
 #include "frei0r_api.h"
 #include "frei0r_transition.h"
 #include "luma_fade.h"
+#include "luma_fade_into.h"
 #include "luma_fade_settings.h"
 
 namespace {
 
-void Render(const Frei0rValues& values, float time, Pixel32* frame, const Pixel32* second, std::int32_t width,
-            std::int32_t height) {
+bool RenderInto(const Frei0rValues& values, float time, const Pixel32* first, const Pixel32* second, Pixel32* out,
+                std::int32_t width, std::int32_t rows, RowStore store) {
     // Brightness is the largest of red, green and blue, so the byte order needs no change.
     const std::int32_t lumaSource = values.number[1] >= 0.5 ? 1 : 0;
     const std::int32_t fadeDirection = values.number[2] >= 0.5 ? 1 : 0;
-    LumaFadeRows(frame, second, height, width, time, fadeDirection, lumaSource, RowCallbacks{});
+    const LumaFadeRowIntoFn row = LumaFadeRowIntoAt(FastestSimdLevel());
+    const std::int32_t fadeOffset = LumaFadeOffset(time);
+    bool opaque = true;
+    for (std::int32_t y = 0; y < rows; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        opaque &= row(out + at, first + at, second + at, width, fadeOffset, fadeDirection, lumaSource, store);
+    }
+    return opaque;
 }
 
 }  // namespace
@@ -36,6 +44,6 @@ extern const Frei0rTransition kTransition = {
       "On: the brightest pixels change first and the darkest last; off: the darkest first and the brightest last",
       static_cast<double>(kDefaultLumaFadeSettings.fadeDirection != 0), nullptr}},
     Frei0rMixing::Mixes,
-    Render,
-    Frei0rRows::Independent,
+    nullptr,
+    RenderInto,
 };

@@ -133,5 +133,5 @@ extern const Frei0rTransition kTransition = {
       1.0, nullptr}},
     Frei0rMixing::Mixes,
     Render,
-    Frei0rRows::WholeFrame,
+    nullptr,
 };

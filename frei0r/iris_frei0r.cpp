@@ -98,5 +98,5 @@ extern const Frei0rTransition kTransition = {
     },
     Frei0rMixing::Mixes,
     Render,
-    Frei0rRows::WholeFrame,
+    nullptr,
 };

@@ -3,14 +3,22 @@
 #include "frei0r_api.h"
 
 #include "cross_fade.h"
+#include "cross_fade_into.h"
 #include "frei0r_transition.h"
 
 namespace {
 
-void Render(const Frei0rValues& /*values*/, float time, Pixel32* frame, const Pixel32* second, std::int32_t width,
-            std::int32_t height) {
+bool RenderInto(const Frei0rValues& /*values*/, float time, const Pixel32* first, const Pixel32* second,
+                Pixel32* out, std::int32_t width, std::int32_t rows, RowStore store) {
     // Every channel is blended alike, so the byte order needs no change.
-    CrossFadeRender(frame, second, height, width, time, time, RowCallbacks{});
+    const CrossFadeRowIntoFn row = CrossFadeRowIntoAt(FastestSimdLevel());
+    const std::int32_t weight = CrossFadeWeight(time);
+    bool opaque = true;
+    for (std::int32_t y = 0; y < rows; ++y) {
+        const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+        opaque &= row(out + at, first + at, second + at, width, weight, store);
+    }
+    return opaque;
 }
 
 }  // namespace
@@ -25,6 +33,6 @@ extern const Frei0rTransition kTransition = {
       "is that much of the way from the first input to the second",
       0.0, nullptr}},
     Frei0rMixing::Mixes,
-    Render,
-    Frei0rRows::Independent,
+    nullptr,
+    RenderInto,
 };

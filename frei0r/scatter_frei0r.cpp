@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dissolve.h"
+#include "dissolve_into.h"
 #include "frei0r_api.h"
 #include "frei0r_transition.h"
 #include "keyframe_block.h"
@@ -22,18 +23,21 @@ std::int32_t ThresholdOf(double fraction) {
     return static_cast<std::int32_t>(std::lround(fraction * 255.0));
 }
 
-void Render(const Frei0rValues& values, float time, Pixel32* frame, const Pixel32* second, std::int32_t width,
-            std::int32_t height) {
+bool RenderInto(const Frei0rValues& values, float time, const Pixel32* first, const Pixel32* second, Pixel32* out,
+                std::int32_t width, std::int32_t rows, RowStore store) {
     const std::vector<std::uint8_t> keys = WriteKeyframeBlock(
         {{IntegerKey(0, ThresholdOf(values.number[1])), IntegerKey(1000, ThresholdOf(values.number[2]))}});
     const std::int32_t threshold = FieldThreshold(keys.data(), keys.size(), time);
 
     // The pixel weight counts red three times and blue once: the RGBA form of
     // the row weighs the words with red and blue where frei0r has them.
-    for (std::int32_t y = 0; y < height; ++y) {
+    const DissolveRowIntoFn row = DissolveRowRgba32IntoAt(FastestSimdLevel());
+    bool opaque = true;
+    for (std::int32_t y = 0; y < rows; ++y) {
         const std::size_t at = static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        DissolveRowRgba32(frame + at, second + at, width, threshold);
+        opaque &= row(out + at, first + at, second + at, width, threshold, store);
     }
+    return opaque;
 }
 
 }  // namespace
@@ -56,6 +60,6 @@ extern const Frei0rTransition kTransition = {
      {"Threshold at end", F0R_PARAM_DOUBLE,
       "The threshold as the transition ends, 0 to 1 for 0 to 255, weighed as at start", 0.0, nullptr}},
     Frei0rMixing::TakesWhole,
-    Render,
-    Frei0rRows::Independent,
+    nullptr,
+    RenderInto,
 };

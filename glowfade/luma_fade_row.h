@@ -54,34 +54,44 @@ void BlendRow(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_
 //   2(q - p) x 128k, both factors within the signed 16-bit range.
 // Every operation works within 128-bit halves. The columns left over, fewer
 // than a vector, take the scalar row.
+template <class Ops>
+struct LumaVectorConstants {
+    LumaVectorConstants(std::int32_t fadeOffset, std::uint32_t turnOver) {
+        const std::int32_t shift = std::clamp(fadeOffset, -255, 255);
+        raise = Ops::Set8(static_cast<std::uint8_t>(shift > 0 ? shift : 0));
+        lower = Ops::Set8(static_cast<std::uint8_t>(shift < 0 ? -shift : 0));
+        turn = Ops::Set32(turnOver);
+        lowBytes = Ops::Set32(0x00FF00FF);
+    }
+    typename Ops::V raise, lower, turn, lowBytes;
+};
+
+template <class Ops, bool kFromIn>
+typename Ops::V LumaBlendVector(typename Ops::V p, typename Ops::V q, const LumaVectorConstants<Ops>& c) {
+    const auto source = kFromIn ? p : q;
+    auto level = Ops::MaxUnsigned8(source, Ops::MaxUnsigned8(Ops::template ShiftRight32<8>(source),
+                                                             Ops::template ShiftRight32<16>(source)));
+    level = Ops::SubtractSaturateUnsigned8(Ops::AddSaturateUnsigned8(Ops::Xor(level, c.turn), c.raise), c.lower);
+    // k x 128 in both 16-bit lanes of its word.
+    const auto k = Ops::template ShiftLeft16<7>(Ops::LowByteToBoth16(level));
+    const auto pBlueRed = Ops::And(p, c.lowBytes), qBlueRed = Ops::And(q, c.lowBytes);
+    const auto pGreenAlpha = Ops::template ShiftRight16<8>(p), qGreenAlpha = Ops::template ShiftRight16<8>(q);
+    const auto dBlueRed = Ops::Subtract16(qBlueRed, pBlueRed);
+    const auto dGreenAlpha = Ops::Subtract16(qGreenAlpha, pGreenAlpha);
+    const auto blueRed = Ops::Add16(pBlueRed, Ops::MultiplyHigh16(Ops::Add16(dBlueRed, dBlueRed), k));
+    const auto greenAlpha = Ops::Add16(pGreenAlpha, Ops::MultiplyHigh16(Ops::Add16(dGreenAlpha, dGreenAlpha), k));
+    return Ops::Or(blueRed, Ops::template ShiftLeft16<8>(greenAlpha));
+}
+
 template <class Ops, bool kFromIn>
 void BlendRowVector(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t fadeOffset,
                     std::uint32_t turnOver) {
-    const std::int32_t shift = std::clamp(fadeOffset, -255, 255);
-    const auto raise = Ops::Set8(static_cast<std::uint8_t>(shift > 0 ? shift : 0));
-    const auto lower = Ops::Set8(static_cast<std::uint8_t>(shift < 0 ? -shift : 0));
-    const auto turn = Ops::Set32(turnOver);
-    const auto lowBytes = Ops::Set32(0x00FF00FF);
+    const LumaVectorConstants<Ops> constants(fadeOffset, turnOver);
     std::int32_t x = 0;
     for (; x + Ops::kWords <= columns; x += Ops::kWords) {
         PrefetchAheadForWrite(in + x);
         PrefetchAheadForRead(out + x);
-        const auto p = Ops::Load(in + x);
-        const auto q = Ops::Load(out + x);
-        const auto source = kFromIn ? p : q;
-        auto level = Ops::MaxUnsigned8(source, Ops::MaxUnsigned8(Ops::template ShiftRight32<8>(source),
-                                                                 Ops::template ShiftRight32<16>(source)));
-        level = Ops::SubtractSaturateUnsigned8(Ops::AddSaturateUnsigned8(Ops::Xor(level, turn), raise), lower);
-        // k x 128 in both 16-bit lanes of its word.
-        const auto k = Ops::template ShiftLeft16<7>(Ops::LowByteToBoth16(level));
-        const auto pBlueRed = Ops::And(p, lowBytes), qBlueRed = Ops::And(q, lowBytes);
-        const auto pGreenAlpha = Ops::template ShiftRight16<8>(p), qGreenAlpha = Ops::template ShiftRight16<8>(q);
-        const auto dBlueRed = Ops::Subtract16(qBlueRed, pBlueRed);
-        const auto dGreenAlpha = Ops::Subtract16(qGreenAlpha, pGreenAlpha);
-        const auto blueRed = Ops::Add16(pBlueRed, Ops::MultiplyHigh16(Ops::Add16(dBlueRed, dBlueRed), k));
-        const auto greenAlpha =
-            Ops::Add16(pGreenAlpha, Ops::MultiplyHigh16(Ops::Add16(dGreenAlpha, dGreenAlpha), k));
-        Ops::Store(in + x, Ops::Or(blueRed, Ops::template ShiftLeft16<8>(greenAlpha)));
+        Ops::Store(in + x, LumaBlendVector<Ops, kFromIn>(Ops::Load(in + x), Ops::Load(out + x), constants));
     }
     BlendRow<kFromIn>(in + x, out + x, columns - x, fadeOffset, turnOver);
 }

@@ -20,22 +20,31 @@ namespace {
 // The widening and the narrowing both work within 128-bit halves, so the
 // pixels come back in their order.
 template <class Ops>
+struct CrossFadeVectorWeights {
+    explicit CrossFadeVectorWeights(std::int32_t weight)
+        : keep(Ops::Set16(static_cast<std::uint16_t>(256 - weight))),
+          take(Ops::Set16(static_cast<std::uint16_t>(weight))),
+          zero(Ops::Zero()) {}
+    typename Ops::V keep, take, zero;
+};
+
+template <class Ops>
+typename Ops::V CrossFadeVector(typename Ops::V i, typename Ops::V o, const CrossFadeVectorWeights<Ops>& w) {
+    const auto low = Ops::Add16(Ops::MultiplyLow16(Ops::InterleaveLow8(i, w.zero), w.keep),
+                                Ops::MultiplyLow16(Ops::InterleaveLow8(o, w.zero), w.take));
+    const auto high = Ops::Add16(Ops::MultiplyLow16(Ops::InterleaveHigh8(i, w.zero), w.keep),
+                                 Ops::MultiplyLow16(Ops::InterleaveHigh8(o, w.zero), w.take));
+    return Ops::PackUnsigned16(Ops::template ShiftRight16<8>(low), Ops::template ShiftRight16<8>(high));
+}
+
+template <class Ops>
 void CrossFadeRowVector(Pixel32* in, const Pixel32* out, std::int32_t columns, std::int32_t weight) {
-    const auto keep = Ops::Set16(static_cast<std::uint16_t>(256 - weight));
-    const auto take = Ops::Set16(static_cast<std::uint16_t>(weight));
-    const auto zero = Ops::Zero();
+    const CrossFadeVectorWeights<Ops> weights(weight);
     std::int32_t x = 0;
     for (; x + Ops::kWords <= columns; x += Ops::kWords) {
         PrefetchAheadForWrite(in + x);
         PrefetchAheadForRead(out + x);
-        const auto i = Ops::Load(in + x);
-        const auto o = Ops::Load(out + x);
-        const auto low = Ops::Add16(Ops::MultiplyLow16(Ops::InterleaveLow8(i, zero), keep),
-                                    Ops::MultiplyLow16(Ops::InterleaveLow8(o, zero), take));
-        const auto high = Ops::Add16(Ops::MultiplyLow16(Ops::InterleaveHigh8(i, zero), keep),
-                                     Ops::MultiplyLow16(Ops::InterleaveHigh8(o, zero), take));
-        Ops::Store(in + x, Ops::PackUnsigned16(Ops::template ShiftRight16<8>(low),
-                                               Ops::template ShiftRight16<8>(high)));
+        Ops::Store(in + x, CrossFadeVector(Ops::Load(in + x), Ops::Load(out + x), weights));
     }
     CrossFadeRowScalar(in + x, out + x, columns - x, weight);
 }

@@ -106,6 +106,17 @@ void ScaledWordWeights(typename Ops::V v0, typename Ops::V v1, std::uint16_t sca
     hi = Ops::MultiplyAdd16(Ops::Add32(Ops::And(v1, lowByte), Ops::template ShiftRight32<24>(v1)), scales);
 }
 
+// The winners of two vectors of words, weighed by ScaledWeights.
+template <class Ops, auto ScaledWeights>
+void DissolveVectors(typename Ops::V p0, typename Ops::V p1, typename Ops::V q0, typename Ops::V q1, Scales scales,
+                     typename Ops::V& result0, typename Ops::V& result1) {
+    typename Ops::V inLo, inHi, outLo, outHi;
+    ScaledWeights(p0, p1, scales.in, inLo, inHi);
+    ScaledWeights(q0, q1, scales.out, outLo, outHi);
+    result0 = Ops::Select(Ops::LessThan32(inLo, outLo), q0, p0);
+    result1 = Ops::Select(Ops::LessThan32(inHi, outHi), q1, p1);
+}
+
 // Two vectors a step, weighed by ScaledWeights (ScaledWeight in vector form),
 // the rest of the row scalar. The products stay below 2^31, so the signed
 // compare is exact.
@@ -118,11 +129,10 @@ void DissolveRowVector(std::uint32_t* in, const std::uint32_t* out, std::int32_t
         PrefetchAheadForRead(out + x);
         const auto p0 = Ops::Load(in + x), p1 = Ops::Load(in + x + n);
         const auto q0 = Ops::Load(out + x), q1 = Ops::Load(out + x + n);
-        typename Ops::V inLo, inHi, outLo, outHi;
-        ScaledWeights(p0, p1, scales.in, inLo, inHi);
-        ScaledWeights(q0, q1, scales.out, outLo, outHi);
-        Ops::Store(in + x, Ops::Select(Ops::LessThan32(inLo, outLo), q0, p0));
-        Ops::Store(in + x + n, Ops::Select(Ops::LessThan32(inHi, outHi), q1, p1));
+        typename Ops::V result0, result1;
+        DissolveVectors<Ops, ScaledWeights>(p0, p1, q0, q1, scales, result0, result1);
+        Ops::Store(in + x, result0);
+        Ops::Store(in + x + n, result1);
     }
     DissolveRowScalar<ScaledWeight>(in + x, out + x, words - x, scales);
 }

@@ -26,6 +26,8 @@ struct Sse2Ops {
 
     static V Load(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
     static void Store(std::uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
+    // Straight to memory, past the cache; p aligned to the vector's size.
+    static void StoreStreaming(std::uint32_t* p, V v) { _mm_stream_si128(reinterpret_cast<V*>(p), v); }
     static V Set32(std::uint32_t x) { return _mm_set1_epi32(static_cast<int>(x)); }
     static V Set16(std::uint16_t x) { return _mm_set1_epi16(static_cast<short>(x)); }
     static V And(V a, V b) { return _mm_and_si128(a, b); }
@@ -70,6 +72,7 @@ struct Avx2Ops {
 
     static V Load(const std::uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
     static void Store(std::uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
+    static void StoreStreaming(std::uint32_t* p, V v) { _mm256_stream_si256(reinterpret_cast<V*>(p), v); }
     static V Set32(std::uint32_t x) { return _mm256_set1_epi32(static_cast<int>(x)); }
     static V Set16(std::uint16_t x) { return _mm256_set1_epi16(static_cast<short>(x)); }
     static V And(V a, V b) { return _mm256_and_si256(a, b); }

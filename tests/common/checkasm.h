@@ -158,3 +158,126 @@ inline std::string CompareRowKernels(const RowKernelCase& k) {
     }
     return "";
 }
+
+// A fused row kernel writes count words into dst from in and out, leaving both
+// as they are (dst may be either of them), and tells whether every alpha byte
+// of in and out was 255. It must write the very words its family's in-place
+// kernel leaves over in.
+using FusedRowKernel = bool (*)(std::uint32_t* dst, const std::uint32_t* in, const std::uint32_t* out,
+                                std::int32_t count, std::int32_t parameter);
+
+struct FusedRowKernelCase {
+    std::string name;
+    RowKernel inPlace;         // the family's in-place kernel at the same level
+    FusedRowKernel reference;  // the fused scalar reference
+    FusedRowKernel fused;
+    std::vector<std::int32_t> parameters;
+    SimdLevel level = SimdLevel::Scalar;
+    std::string (*describe)(std::int32_t parameter) = nullptr;
+};
+
+namespace checkasm {
+
+// Opaque words, but for one word of In or Out (which, and where, from the
+// seed) made translucent in every other row: the fused kernels' opacity must
+// see any single word, wherever it lies.
+inline void MakeOpaque(std::vector<std::uint32_t>& in, std::vector<std::uint32_t>& out, std::int32_t inStart,
+                       std::int32_t outStart, std::int32_t width, std::uint64_t seed) {
+    for (auto* words : {&in, &out})
+        for (std::uint32_t& w : *words) w |= 0xFF000000u;
+    if (width == 0 || seed % 2 == 0) return;
+    const bool inIt = (seed / 2) % 2 != 0;
+    std::vector<std::uint32_t>& words = inIt ? in : out;
+    const std::size_t at = static_cast<std::size_t>(inIt ? inStart : outStart) +
+                           static_cast<std::size_t>((seed / 4) % static_cast<std::uint64_t>(width));
+    words[at] &= 0xFEFFFFFFu;
+}
+
+inline bool RowOpaque(const std::uint32_t* words, std::int32_t count) {
+    for (std::int32_t i = 0; i < count; ++i)
+        if (words[i] >> 24 != 255) return false;
+    return true;
+}
+
+}  // namespace checkasm
+
+// "" when the fused kernel writes, for every row, width, alignment of In, Out
+// and dst and parameter, the words of the in-place kernel and of the fused
+// reference, touches nothing around dst, leaves In and Out as they were,
+// answers the opacity of In and Out rightly, and writes the same words over
+// In or Out when dst is that row; otherwise the first difference.
+inline std::string CompareFusedRowKernels(const FusedRowKernelCase& k) {
+    using namespace checkasm;
+    // Random words, extreme bytes, or opaque words with at most one translucent.
+    enum class Kind { Random, Extremes, Opaque };
+    std::uint64_t seed = 1;
+    std::vector<std::uint32_t> inPlace, expected, actual, inSeen, outSeen;  // reused: no allocation per case
+    for (const Kind kind : {Kind::Random, Kind::Extremes, Kind::Opaque}) {
+        const Data data = kind == Kind::Extremes ? Data::Extremes : Data::Random;
+        for (const std::int32_t width : kWidths) {
+            for (std::int32_t inOffset = 0; inOffset <= kMaxOffset; ++inOffset) {
+                for (std::int32_t outOffset = 0; outOffset <= kMaxOffset; ++outOffset) {
+                    // Every dst alignment within 32 bytes, across the In and Out offsets.
+                    const std::int32_t dstOffset = (4 * inOffset + outOffset) % 8;
+                    const std::size_t size = static_cast<std::size_t>(2 * kGuardWords + 8 + width);
+                    const std::int32_t inStart = kGuardWords + inOffset, outStart = kGuardWords + outOffset;
+                    const std::int32_t dstStart = kGuardWords + dstOffset;
+                    std::vector<std::uint32_t> in = Words(size, data, ++seed);
+                    std::vector<std::uint32_t> out = Words(size, data, ++seed);
+                    if (kind == Kind::Opaque) MakeOpaque(in, out, inStart, outStart, width, ++seed);
+                    const std::vector<std::uint32_t> dst = Words(size, Data::Random, ++seed);
+                    const bool opaque = RowOpaque(in.data() + inStart, width) && RowOpaque(out.data() + outStart, width);
+                    for (const std::int32_t parameter : k.parameters) {
+                        const auto where = [&] {
+                            return k.name + ", " +
+                                   (k.describe ? k.describe(parameter) : "parameter " + std::to_string(parameter)) +
+                                   ", width " + std::to_string(width) + ", In row at +" + std::to_string(inOffset) +
+                                   ", Out row at +" + std::to_string(outOffset) + ", dst at +" +
+                                   std::to_string(dstOffset) +
+                                   (kind == Kind::Random     ? ", random words"
+                                    : kind == Kind::Extremes ? ", extreme bytes"
+                                                             : ", opaque words");
+                        };
+                        inPlace = in;
+                        k.inPlace(inPlace.data() + inStart, out.data() + outStart, width, parameter);
+                        expected = dst;
+                        const bool referenceOpaque = k.reference(expected.data() + dstStart, in.data() + inStart,
+                                                                 out.data() + outStart, width, parameter);
+                        actual = dst;
+                        inSeen = in;
+                        outSeen = out;
+                        const bool fusedOpaque = k.fused(actual.data() + dstStart, inSeen.data() + inStart,
+                                                         outSeen.data() + outStart, width, parameter);
+                        if (inSeen != in || outSeen != out) return where() + ": an input row changed";
+                        if (referenceOpaque != opaque || fusedOpaque != opaque)
+                            return where() + ": opacity " + (opaque ? "true" : "false") + " answered " +
+                                   (referenceOpaque ? "true" : "false") + " by the reference and " +
+                                   (fusedOpaque ? "true" : "false") + " by the kernel";
+                        for (std::int32_t x = 0; x < width; ++x)
+                            if (expected[dstStart + x] != inPlace[inStart + x])
+                                return where() + ": the reference's word " + std::to_string(x) + " is " +
+                                       Hex(expected[dstStart + x]) + ", the in-place kernel gives " +
+                                       Hex(inPlace[inStart + x]);
+                        const std::size_t i = FirstDifferingWord(actual, expected);
+                        if (i < size)
+                            return where() + ": " + Place(i, dstStart, width) + " of dst is " + Hex(actual[i]) +
+                                   ", the reference gives " + Hex(expected[i]);
+                        // Over In itself and over Out itself.
+                        for (const bool overIn : {true, false}) {
+                            actual = overIn ? in : out;
+                            const std::int32_t start = overIn ? inStart : outStart;
+                            k.fused(actual.data() + start, overIn ? actual.data() + inStart : in.data() + inStart,
+                                    overIn ? out.data() + outStart : actual.data() + outStart, width, parameter);
+                            for (std::int32_t x = 0; x < width; ++x)
+                                if (actual[start + x] != inPlace[inStart + x])
+                                    return where() + ": over " + (overIn ? "In" : "Out") + ", word " +
+                                           std::to_string(x) + " is " + Hex(actual[start + x]) +
+                                           ", the in-place kernel gives " + Hex(inPlace[inStart + x]);
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return "";
+}

@@ -10,8 +10,11 @@
 
 #include "checkasm.h"
 #include "cross_fade.h"
+#include "cross_fade_into.h"
 #include "dissolve.h"
+#include "dissolve_into.h"
 #include "luma_fade.h"
+#include "luma_fade_into.h"
 
 namespace {
 
@@ -78,6 +81,70 @@ RowKernel LumaRowOfLevel(SimdLevel level) {
 }
 const RowKernel kLumaReference = LumaRowAt<SimdLevel::Scalar>;
 
+// The fused rows in the harness's one-parameter form, one struct per family:
+// Row<level, store> and the family's in-place row at a level.
+struct CrossFadeInto {
+    template <SimdLevel kLevel, RowStore kStore>
+    static bool Row(std::uint32_t* dst, const std::uint32_t* in, const std::uint32_t* out, std::int32_t count,
+                    std::int32_t weight) {
+        return CrossFadeRowIntoAt(kLevel)(dst, in, out, count, weight, kStore);
+    }
+    static RowKernel InPlace(SimdLevel level) { return CrossFadeRowAt(level); }
+};
+struct DissolveRgba32Into {
+    template <SimdLevel kLevel, RowStore kStore>
+    static bool Row(std::uint32_t* dst, const std::uint32_t* in, const std::uint32_t* out, std::int32_t count,
+                    std::int32_t threshold) {
+        return DissolveRowRgba32IntoAt(kLevel)(dst, in, out, count, threshold, kStore);
+    }
+    static RowKernel InPlace(SimdLevel level) { return DissolveRowRgba32At(level); }
+};
+struct LumaFadeInto {
+    template <SimdLevel kLevel, RowStore kStore>
+    static bool Row(std::uint32_t* dst, const std::uint32_t* in, const std::uint32_t* out, std::int32_t count,
+                    std::int32_t parameter) {
+        const LumaRowSettings& s = LumaSettingsTable()[static_cast<std::size_t>(parameter)];
+        return LumaFadeRowIntoAt(kLevel)(dst, in, out, count, s.fadeOffset, s.fadeDirection, s.lumaSource, kStore);
+    }
+    static RowKernel InPlace(SimdLevel level) { return LumaRowOfLevel(level); }
+};
+
+template <class Family, SimdLevel kLevel>
+FusedRowKernel FusedRow(RowStore store) {
+    return store == RowStore::Streaming ? Family::template Row<kLevel, RowStore::Streaming>
+                                        : Family::template Row<kLevel, RowStore::Cached>;
+}
+
+// The fused scalar reference against the in-place scalar row, then each
+// vector level, with either store, against the fused reference and that
+// level's in-place row.
+template <class Family>
+void AddFusedLevels(std::vector<FusedRowKernelCase>& table, const std::string& family,
+                    const std::vector<std::int32_t>& parameters,
+                    std::string (*describe)(std::int32_t parameter) = nullptr) {
+    const FusedRowKernel reference = FusedRow<Family, SimdLevel::Scalar>(RowStore::Cached);
+    table.push_back({family + "Scalar", Family::InPlace(SimdLevel::Scalar), reference, reference, parameters,
+                     SimdLevel::Scalar, describe});
+    for (const RowStore store : {RowStore::Cached, RowStore::Streaming}) {
+        const std::string storeName = store == RowStore::Streaming ? "Streaming" : "Cached";
+        table.push_back({family + "Sse2" + storeName, Family::InPlace(SimdLevel::Sse2), reference,
+                         FusedRow<Family, SimdLevel::Sse2>(store), parameters, SimdLevel::Sse2, describe});
+        table.push_back({family + "Avx2" + storeName, Family::InPlace(SimdLevel::Avx2), reference,
+                         FusedRow<Family, SimdLevel::Avx2>(store), parameters, SimdLevel::Avx2, describe});
+    }
+}
+
+const std::vector<FusedRowKernelCase>& FusedKernelTable() {
+    static const std::vector<FusedRowKernelCase> table = [] {
+        std::vector<FusedRowKernelCase> t;
+        AddFusedLevels<CrossFadeInto>(t, "CrossFadeRowInto", ParameterRange(0, 256));
+        AddFusedLevels<DissolveRgba32Into>(t, "DissolveRowRgba32Into", Thresholds());
+        AddFusedLevels<LumaFadeInto>(t, "LumaFadeRowInto", EveryLumaSetting(), DescribeLumaSetting);
+        return t;
+    }();
+    return table;
+}
+
 const std::vector<RowKernelCase>& KernelTable() {
     static const std::vector<RowKernelCase> table = [] {
         std::vector<RowKernelCase> t = {
@@ -111,6 +178,18 @@ TEST_P(CheckAsmTest, MatchesTheReferenceOnEveryWordAndGuard) {
 INSTANTIATE_TEST_SUITE_P(Kernels, CheckAsmTest, ::testing::ValuesIn(KernelTable()),
                          [](const ::testing::TestParamInfo<RowKernelCase>& info) { return info.param.name; });
 
+class FusedCheckAsmTest : public ::testing::TestWithParam<FusedRowKernelCase> {};
+
+TEST_P(FusedCheckAsmTest, WritesTheInPlaceWordsAndTellsTheOpacity) {
+    const FusedRowKernelCase& kernel = GetParam();
+    if (!SimdLevelRuns(kernel.level)) GTEST_SKIP() << "this build or processor lacks the kernel's instructions";
+    const std::string difference = CompareFusedRowKernels(kernel);
+    EXPECT_TRUE(difference.empty()) << difference;
+}
+
+INSTANTIATE_TEST_SUITE_P(FusedKernels, FusedCheckAsmTest, ::testing::ValuesIn(FusedKernelTable()),
+                         [](const ::testing::TestParamInfo<FusedRowKernelCase>& info) { return info.param.name; });
+
 // Every family hands out a vector row for each level that runs here, and the
 // renders take the fastest.
 TEST(CheckAsmTableTest, EveryLevelThatRunsHasItsOwnRow) {
@@ -121,6 +200,9 @@ TEST(CheckAsmTableTest, EveryLevelThatRunsHasItsOwnRow) {
         EXPECT_NE(DissolveRowYU10At(level), DissolveRowYU10Scalar) << SimdLevelName(level);
         EXPECT_NE(DissolveRowRgba32At(level), DissolveRowRgba32Scalar) << SimdLevelName(level);
         EXPECT_NE(LumaFadeRowAt(level), LumaFadeRowReference) << SimdLevelName(level);
+        EXPECT_NE(CrossFadeRowIntoAt(level), CrossFadeRowIntoScalar) << SimdLevelName(level);
+        EXPECT_NE(DissolveRowRgba32IntoAt(level), DissolveRowRgba32IntoScalar) << SimdLevelName(level);
+        EXPECT_NE(LumaFadeRowIntoAt(level), LumaFadeRowIntoReference) << SimdLevelName(level);
     }
     if (SimdLevelRuns(SimdLevel::Avx2)) {
         EXPECT_NE(CrossFadeRowAt(SimdLevel::Sse2), CrossFadeRowAt(SimdLevel::Avx2));
@@ -176,6 +258,69 @@ TEST(CheckAsmHarnessTest, NamesTheSettingsOfAKernelOfSeveralParameters) {
                          "0x00000000"),
               std::string::npos)
         << guard;
+}
+
+// The fused harness itself: each kind of fault is caught, and said what it is.
+bool FusedReference(std::uint32_t* dst, const std::uint32_t* in, const std::uint32_t* out, std::int32_t count,
+                    std::int32_t weight) {
+    return CrossFadeRowIntoScalar(dst, in, out, count, weight, RowStore::Cached);
+}
+bool FusedOffByOneAtWordFive(std::uint32_t* dst, const std::uint32_t* in, const std::uint32_t* out,
+                             std::int32_t count, std::int32_t weight) {
+    const bool opaque = FusedReference(dst, in, out, count, weight);
+    if (count > 5) dst[5] ^= 1;
+    return opaque;
+}
+bool FusedWritesPastTheRow(std::uint32_t* dst, const std::uint32_t* in, const std::uint32_t* out,
+                           std::int32_t count, std::int32_t weight) {
+    const bool opaque = FusedReference(dst, in, out, count, weight);
+    if (count == 7) dst[count] = 0;
+    return opaque;
+}
+bool FusedMissesTheLastWordsAlpha(std::uint32_t* dst, const std::uint32_t* in, const std::uint32_t* out,
+                                  std::int32_t count, std::int32_t weight) {
+    const bool opaque = FusedReference(dst, in, out, count > 0 ? count - 1 : 0, weight);
+    if (count > 0) FusedReference(dst + count - 1, in + count - 1, out + count - 1, 1, weight);
+    return opaque;
+}
+bool FusedWritesOverIn(std::uint32_t* dst, const std::uint32_t* in, const std::uint32_t* out, std::int32_t count,
+                       std::int32_t weight) {
+    const bool opaque = FusedReference(dst, in, out, count, weight);
+    if (count > 3) const_cast<std::uint32_t*>(in)[3] = dst[3] ^ 1;
+    return opaque;
+}
+// Right into a row of its own, wrong when dst is Out: In copied to dst, then
+// blended there, overwrites Out before it is read.
+bool FusedCopiesThenBlends(std::uint32_t* dst, const std::uint32_t* in, const std::uint32_t* out,
+                           std::int32_t count, std::int32_t weight) {
+    bool opaque = true;
+    for (std::int32_t x = 0; x < count; ++x) {
+        opaque &= (in[x] & out[x]) >> 24 == 255;
+        dst[x] = in[x];
+    }
+    CrossFadeRowScalar(dst, out, count, weight);
+    return opaque;
+}
+
+TEST(CheckAsmHarnessTest, CatchesEveryFaultOfAFusedKernel) {
+    const struct {
+        FusedRowKernel kernel;
+        const char* report;
+    } faults[] = {
+        {FusedOffByOneAtWordFive, "width 6, In row at +0, Out row at +0, dst at +0, random words: word 5 of dst is"},
+        {FusedWritesPastTheRow, "width 7, In row at +0, Out row at +0, dst at +0, random words: guard word 1 after "
+                                "the row of dst is 0x00000000"},
+        {FusedMissesTheLastWordsAlpha, "width 1, In row at +0, Out row at +0, dst at +0, random words: opacity "
+                                       "false answered false by the reference and true by the kernel"},
+        {FusedWritesOverIn, "width 4, In row at +0, Out row at +0, dst at +0, random words: an input row changed"},
+        {FusedCopiesThenBlends, "width 1, In row at +0, Out row at +0, dst at +0, random words: over Out, word 0 is"},
+    };
+    for (const auto& fault : faults) {
+        const std::string report = CompareFusedRowKernels(
+            {"broken", CrossFadeRowScalar, FusedReference, fault.kernel, {3}, SimdLevel::Scalar});
+        EXPECT_NE(report.find(fault.report), std::string::npos) << fault.report << "\n" << report;
+    }
+    EXPECT_EQ(CompareFusedRowKernels({"sound", CrossFadeRowScalar, FusedReference, FusedReference, {0, 3, 256}}), "");
 }
 
 }  // namespace

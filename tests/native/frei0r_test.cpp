@@ -455,6 +455,45 @@ TEST_P(Frei0rTest, RendersInPlaceOverTheFirstFrame) {
     EXPECT_EQ(inPlace, apart);
 }
 
+// An output that is the second input, with frames opaque and not, large
+// enough for the instance's threads and small.
+TEST_P(Frei0rTest, RendersInPlaceOverTheSecondFrame) {
+    const Frei0rCase& c = GetParam();
+    for (const auto& [w, h] : {std::pair{width, height}, std::pair{1281, 721}}) {
+        const std::size_t pixels = static_cast<std::size_t>(w) * h;
+        for (const bool opaque : {true, false}) {
+            std::vector<Pixel32> first = RandomFrame(pixels, 53), second = RandomFrame(pixels, 54);
+            if (opaque) first = Opaque(first), second = Opaque(second);
+            Frei0rInstance instance(module, c, w, h);
+            ASSERT_NE(instance.handle, nullptr);
+            const std::vector<Pixel32> apart = instance.Render(0.6, first, second);
+            std::vector<Pixel32> inPlace = second;
+            module.update2(instance.handle, 0.0, first.data(), inPlace.data(), nullptr, inPlace.data());
+            EXPECT_EQ(inPlace, apart) << c.name << " " << w << " x " << h << (opaque ? ", opaque" : ", translucent");
+        }
+    }
+}
+
+// A frame large enough to be written past the cache, opaque but for one
+// pixel of the first input in a band in the middle: that band alone is mixed
+// in premultiplied form, and the result is what the whole frame's mix gives.
+TEST_P(Frei0rTest, ATranslucentPixelInTheMiddleOfALargeFrame) {
+    const Frei0rCase& c = GetParam();
+    constexpr int bigWidth = 1101, bigHeight = 1003;
+    const std::size_t pixels = static_cast<std::size_t>(bigWidth) * bigHeight;
+    std::vector<Pixel32> first = Opaque(RandomFrame(pixels, 71));
+    const std::vector<Pixel32> second = Opaque(RandomFrame(pixels, 72));
+    first[pixels / 2 + 17] &= 0x3FFFFFFFu;
+    std::size_t kept = 0;
+    const std::vector<Pixel32> expected = StraightResult(c, first, second, bigWidth, bigHeight, 0.45, kept);
+    Frei0rInstance instance(module, c, bigWidth, bigHeight);
+    ASSERT_NE(instance.handle, nullptr);
+    const std::vector<Pixel32> out = instance.Render(0.45, first, second);
+    ASSERT_EQ(out.size(), expected.size());
+    for (std::size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ(out[i], expected[i]) << c.name << " pixel " << i;
+}
+
 TEST_P(Frei0rTest, OddSizesAndOutOfRangeIndicesAreSafe) {
     f0r_param_info_t param{"untouched", -1, nullptr};
     module.paramInfo(&param, -1);

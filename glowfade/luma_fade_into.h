@@ -1,0 +1,23 @@
+#pragma once
+// The luminance fade's row written into a row of its own: for frames whose
+// result goes to a third buffer, so that In and Out are read and the result
+// written once each, with no copy of In first.
+
+#include <cstdint>
+
+#include "cpu_features.h"
+#include "pixel.h"
+#include "row_store.h"
+
+// dst gets the words LumaFadeRow would leave over in; in and out stay as they
+// are, and dst may be either of them. Returns true when every alpha byte of in
+// and out is 255. LumaFadeRowIntoReference is the reference, and every level
+// writes its words; LumaFadeRowIntoAt gives a level's row (the reference for
+// Scalar and where the level does not run here).
+using LumaFadeRowIntoFn = bool (*)(Pixel32* dst, const Pixel32* in, const Pixel32* out, std::int32_t columns,
+                                   std::int32_t fadeOffset, std::int32_t fadeDirection, std::int32_t lumaSource,
+                                   RowStore store);
+bool LumaFadeRowIntoReference(Pixel32* dst, const Pixel32* in, const Pixel32* out, std::int32_t columns,
+                              std::int32_t fadeOffset, std::int32_t fadeDirection, std::int32_t lumaSource,
+                              RowStore store);
+LumaFadeRowIntoFn LumaFadeRowIntoAt(SimdLevel level);

@@ -1,0 +1,13 @@
+// The luminance fade's row into a row of its own in 256-bit vectors: this file
+// alone is built for AVX2, and its function is called only where the
+// processor has it.
+
+#include "luma_fade_into_row.h"
+
+#if defined(__AVX2__)
+bool LumaFadeRowIntoAvx2(Pixel32* dst, const Pixel32* in, const Pixel32* out, std::int32_t columns,
+                         std::int32_t fadeOffset, std::int32_t fadeDirection, std::int32_t lumaSource,
+                         RowStore store) {
+    return LumaFadeRowIntoVector<Avx2Ops>(dst, in, out, columns, fadeOffset, fadeDirection, lumaSource, store);
+}
+#endif

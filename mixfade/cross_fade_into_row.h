@@ -1,0 +1,35 @@
+#pragma once
+// The cross fade's row into a row of its own, in the widths of Ops: included by
+// cross_fade_into.cpp and by the translation unit built for AVX2; internal to
+// each of them.
+
+#include "cross_fade_into.h"
+#include "cross_fade_row.h"
+#include "fused_row.h"
+
+// The rows of each level, in the cross_fade_into*.cpp files; CrossFadeRowIntoAt hands them out.
+bool CrossFadeRowIntoSse2(Pixel32* dst, const Pixel32* in, const Pixel32* out, std::int32_t columns,
+                          std::int32_t weight, RowStore store);
+bool CrossFadeRowIntoAvx2(Pixel32* dst, const Pixel32* in, const Pixel32* out, std::int32_t columns,
+                          std::int32_t weight, RowStore store);
+
+namespace {
+
+inline auto CrossFadeWordStep(std::int32_t weight) {
+    const auto take = static_cast<std::uint32_t>(weight);
+    return [take](Pixel32 p, Pixel32 q) { return BlendPixel(p, q, take); };
+}
+
+#if defined(__SSE2__)
+template <class Ops>
+bool CrossFadeRowIntoVector(Pixel32* dst, const Pixel32* in, const Pixel32* out, std::int32_t columns,
+                            std::int32_t weight, RowStore store) {
+    const CrossFadeVectorWeights<Ops> weights(weight);
+    const auto step = [&weights](const auto& p, const auto& q, auto& result) {
+        result[0] = CrossFadeVector(p[0], q[0], weights);
+    };
+    return AllAlphaOpaque(FusedRowVector<Ops, 1>(dst, in, out, columns, store, step, CrossFadeWordStep(weight)));
+}
+#endif
+
+}  // namespace

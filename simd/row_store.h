@@ -1,0 +1,13 @@
+#pragma once
+// How a row kernel that writes a buffer of its own (not one of its inputs)
+// stores its words, and what it tells about the words it read.
+
+#include <cstdint>
+
+// Through the cache, or straight to memory with streaming stores: for frames
+// too large to stay in the cache, where the output's lines would otherwise be
+// read from memory only to be overwritten. The words written are the same.
+enum class RowStore { Cached, Streaming };
+
+// True when every alpha byte (bits 24-31) of the words ANDed into `all` is 255.
+static inline bool AllAlphaOpaque(std::uint32_t all) { return all >> 24 == 255; }
