@@ -1,5 +1,6 @@
 #include "bench_support.h"
 #include "cross_fade.h"
+#include "cross_fade_into.h"
 
 namespace {
 
@@ -25,5 +26,32 @@ void CrossFadeSse2(benchmark::State& state, FrameSize size, Residency residency)
     RunRowsAgainstBound(state, size, residency, CrossFadeRowAt(SimdLevel::Sse2), 77, 77);
 }
 KERNEL_BENCHMARK(CrossFadeSse2);
+
+}  // namespace
+
+// The fused row into a third frame of the same residency, as the frei0r port
+// renders, with streaming and with cached stores.
+namespace {
+
+void CrossFadeIntoWith(benchmark::State& state, FrameSize size, Residency residency, RowStore store) {
+    FramePool outputs(size, residency);
+    const CrossFadeRowIntoFn row = CrossFadeRowIntoAt(FastestSimdLevel());
+    RunAgainstBound(state, size, residency, [&](Pixel32* in, const Pixel32* out) {
+        Pixel32* dst = outputs.Next().first;
+        for (std::int32_t y = 0; y < size.rows; ++y) {
+            const std::size_t offset = static_cast<std::size_t>(y) * size.columns;
+            row(dst + offset, in + offset, out + offset, size.columns, 77, store);
+        }
+        FenceStreamingStores();
+    });
+}
+void CrossFadeIntoStreaming(benchmark::State& state, FrameSize size, Residency residency) {
+    CrossFadeIntoWith(state, size, residency, RowStore::Streaming);
+}
+KERNEL_BENCHMARK(CrossFadeIntoStreaming);
+void CrossFadeIntoCached(benchmark::State& state, FrameSize size, Residency residency) {
+    CrossFadeIntoWith(state, size, residency, RowStore::Cached);
+}
+KERNEL_BENCHMARK(CrossFadeIntoCached);
 
 }  // namespace

@@ -42,13 +42,6 @@ int ParameterCount() { return static_cast<int>(kTransition.parameters.size()); }
 
 bool ValidIndex(int index) { return index >= 0 && index < ParameterCount(); }
 
-// Every alpha byte 255: the words ANDed together, which vectorises.
-bool Opaque(const Pixel32* frame, std::size_t pixels) {
-    Pixel32 all = 0xFFFFFFFFu;
-    for (std::size_t i = 0; i < pixels; ++i) all &= frame[i];
-    return AllAlphaOpaque(all);
-}
-
 // Bands of kBandRows rows of a frame of the instance's size, given out to its
 // threads, or all taken in turn on this one: band(first row, rows, thread).
 void ForEachBand(Instance& instance,
@@ -69,21 +62,27 @@ std::size_t PixelsOf(const Instance& instance, std::int32_t rows) {
     return static_cast<std::size_t>(rows) * instance.width;
 }
 
-// A whole frame's opacity, band by band on the instance's threads.
-bool OpaqueFrame(Instance& instance, const Pixel32* frame) {
+// Whether every alpha byte of both inputs is 255, and the first input copied
+// to copyTo on the way (none when it is NULL or the first input itself), in
+// one pass over both, band by band on the instance's threads. The words are
+// ANDed together as they go, which vectorises.
+bool CopyFirstTellingOpacity(Instance& instance, const Pixel32* first, const Pixel32* second, Pixel32* copyTo) {
     std::atomic<bool> opaque{true};
     ForEachBand(instance, [&](std::int32_t y, std::int32_t rows, unsigned /*thread*/) {
-        if (!Opaque(frame + PixelsOf(instance, y), PixelsOf(instance, rows)))
-            opaque.store(false, std::memory_order_relaxed);
+        const std::size_t at = PixelsOf(instance, y), pixels = PixelsOf(instance, rows);
+        Pixel32 all = 0xFFFFFFFFu;
+        if (copyTo == nullptr || copyTo == first) {
+            for (std::size_t i = at; i < at + pixels; ++i) all &= first[i] & second[i];
+        } else {
+            for (std::size_t i = at; i < at + pixels; ++i) {
+                const Pixel32 word = first[i];
+                copyTo[i] = word;
+                all &= word & second[i];
+            }
+        }
+        if (!AllAlphaOpaque(all)) opaque.store(false, std::memory_order_relaxed);
     });
     return opaque.load(std::memory_order_relaxed);
-}
-
-void CopyFrame(Instance& instance, const Pixel32* first, Pixel32* out) {
-    if (out == first) return;
-    ForEachBand(instance, [&](std::int32_t y, std::int32_t rows, unsigned /*thread*/) {
-        std::memcpy(out + PixelsOf(instance, y), first + PixelsOf(instance, y), PixelsOf(instance, rows) * sizeof(Pixel32));
-    });
 }
 
 // Renders rows of frame in place towards second, through whichever form the
@@ -138,6 +137,7 @@ void RenderBandsInto(Instance& instance, float time, const Pixel32* first, const
         const std::size_t at = PixelsOf(instance, y);
         const bool opaque = kTransition.renderInto(instance.values, time, first + at, second + at, out + at, width,
                                                    rows, store);
+        if (store == RowStore::Streaming) FenceStreamingStores();
         if (opaque || !mixes) return;
         std::vector<Pixel32>& room = instance.bandRoom[thread];
         room.resize(PixelsOf(instance, kBandRows));  // this thread's alone
@@ -268,15 +268,15 @@ void f0r_update2(f0r_instance_t handle, double /*time*/, const uint32_t* first, 
         RenderBandsInto(*instance, time, first, second, out);
         return;
     }
-    // In place over the first frame, a mix must know the frames' opacity
-    // before it overwrites them.
-    if (!mixes || (OpaqueFrame(*instance, first) && OpaqueFrame(*instance, second))) {
-        if (kTransition.renderInto != nullptr) {
+    // A mix rendered in place, or rendered as one frame, must know the frames'
+    // opacity before it overwrites them; the latter's copy of the first input
+    // is made in the same pass.
+    const bool renderedInPlace = kTransition.renderInto != nullptr;
+    if (CopyFirstTellingOpacity(*instance, first, second, renderedInPlace ? nullptr : out) || !mixes) {
+        if (renderedInPlace)
             RenderBandsInto(*instance, time, first, second, out);
-        } else {
-            CopyFrame(*instance, first, out);
+        else
             kTransition.render(instance->values, time, out, second, width, height);
-        }
         return;
     }
     if (out == first) {

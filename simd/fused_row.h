@@ -31,8 +31,7 @@ std::uint32_t FusedWords(std::uint32_t* dst, const std::uint32_t* in, const std:
 #if defined(__SSE2__)
 // kVectors vectors of each row a step: vectorStep(p, q, result) on arrays of
 // that many. Streaming stores need dst aligned to a vector, so such a row
-// begins with single words up to that point; its stores are fenced before it
-// returns, so that whoever reads dst next sees them.
+// begins with single words up to that point; they are left unfenced.
 template <class Ops, int kVectors, class VectorStep, class WordStep>
 std::uint32_t FusedRowVector(std::uint32_t* dst, const std::uint32_t* in, const std::uint32_t* out,
                              std::int32_t count, RowStore store, VectorStep vectorStep, WordStep wordStep) {
@@ -66,7 +65,6 @@ std::uint32_t FusedRowVector(std::uint32_t* dst, const std::uint32_t* in, const 
         }
     }
     all &= FusedWords(dst + x, in + x, out + x, count - x, wordStep);
-    if (streaming) _mm_sfence();
     std::uint32_t lanes[Ops::kWords];
     Ops::Store(lanes, allWords);
     for (const std::uint32_t lane : lanes) all &= lane;

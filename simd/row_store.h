@@ -4,10 +4,23 @@
 
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 // Through the cache, or straight to memory with streaming stores: for frames
 // too large to stay in the cache, where the output's lines would otherwise be
-// read from memory only to be overwritten. The words written are the same.
+// read from memory only to be overwritten. The words written are the same,
+// but streaming stores are not ordered with the others: a thread that made
+// them calls FenceStreamingStores before another thread may read the words
+// (once for many rows: each fence waits for the stores to drain).
 enum class RowStore { Cached, Streaming };
+
+static inline void FenceStreamingStores() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
 
 // True when every alpha byte (bits 24-31) of the words ANDed into `all` is 255.
 static inline bool AllAlphaOpaque(std::uint32_t all) { return all >> 24 == 255; }
