@@ -54,7 +54,10 @@ struct BmpLayout {
     std::uint64_t pixelOffset = 0, rowBytes = 0;
 };
 
-bool ReadLayout(const std::uint8_t* bytes, std::size_t size, BmpLayout& bmp, std::string& error) {
+// The first size bytes of a file of fileSize bytes: its headers and palette
+// must lie within them, its pixels within the file.
+bool ReadLayout(const std::uint8_t* bytes, std::size_t size, std::uint64_t fileSize, BmpLayout& bmp,
+                std::string& error) {
     if (size < kFileHeaderBytes + 4 || bytes[0] != 'B' || bytes[1] != 'M') return Refuse(error, "not a BMP file");
     bmp.pixelOffset = Read32(bytes + 10);
     const std::uint32_t headerBytes = Read32(bytes + 14);
@@ -127,7 +130,7 @@ bool ReadLayout(const std::uint8_t* bytes, std::size_t size, BmpLayout& bmp, std
     }
 
     bmp.rowBytes = (static_cast<std::uint64_t>(bmp.width) * bmp.bits + 31) / 32 * 4;
-    if (bmp.pixelOffset > size || bmp.rowBytes * bmp.height > size - bmp.pixelOffset)
+    if (bmp.pixelOffset > fileSize || bmp.rowBytes * bmp.height > fileSize - bmp.pixelOffset)
         return Refuse(error, "pixel data past the end of the file");
     return true;
 }
@@ -169,10 +172,14 @@ enum class PaletteEntries {
 };
 
 // Checks the file and fills image's size, depth and palette (not its pixels).
-bool PrepareBmp(const std::uint8_t* bytes, std::size_t size, PaletteEntries entriesWanted, DecodedImage& image,
-                BmpDecoding& d, std::string& error) {
+// Of a file of fileSize bytes, the first size are at bytes; a pass over the
+// pixels needs them all.
+bool PrepareBmp(const std::uint8_t* bytes, std::size_t size, std::uint64_t fileSize, PaletteEntries entriesWanted,
+                DecodedImage& image, BmpDecoding& d, std::string& error) {
     BmpLayout& bmp = d.bmp;
-    if (!ReadLayout(bytes, size, bmp, error)) return false;
+    if (!ReadLayout(bytes, size, fileSize, bmp, error)) return false;
+    if (entriesWanted == PaletteEntries::UpToLargestIndex && fileSize != size)
+        return Refuse(error, "the pixels are not in memory");
 
     // The palette, padded with black up to 256 entries for indices beyond it.
     d.palette.assign(256 * 4, 0);
@@ -249,7 +256,7 @@ void DecodeBmpRows(const std::uint8_t* bytes, const BmpDecoding& d, int bitsPerP
 
 bool ReadBmp(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error) {
     BmpDecoding d;
-    if (!PrepareBmp(bytes, size, PaletteEntries::UpToLargestIndex, image, d, error)) return false;
+    if (!PrepareBmp(bytes, size, size, PaletteEntries::UpToLargestIndex, image, d, error)) return false;
     image.pixels.resize(static_cast<std::size_t>(image.width) * image.height * (image.bitsPerPixel / 8));
     DecodeBmpRows(bytes, d, image.bitsPerPixel, image.pixels.data());
     return true;
@@ -257,14 +264,26 @@ bool ReadBmp(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, s
 
 bool ReadBmpShape(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error) {
     BmpDecoding d;
-    return PrepareBmp(bytes, size, PaletteEntries::All256, image, d, error);
+    return PrepareBmp(bytes, size, size, PaletteEntries::All256, image, d, error);
+}
+
+bool ReadBmpHead(const std::uint8_t* bytes, std::size_t size, std::uint64_t fileSize, DecodedImage& image,
+                 std::uint64_t& rowsOffset, std::string& error) {
+    rowsOffset = 0;
+    BmpDecoding d;
+    if (!PrepareBmp(bytes, size, fileSize, PaletteEntries::All256, image, d, error)) return false;
+    const BmpLayout& bmp = d.bmp;
+    const bool asStored = bmp.bits == 8 || bmp.bits == 24 || d.standard32;
+    if (asStored && !bmp.topDown && bmp.rowBytes == static_cast<std::uint64_t>(bmp.width) * (bmp.bits / 8))
+        rowsOffset = bmp.pixelOffset;
+    return true;
 }
 
 bool WriteBmpControlImage(const std::uint8_t* bytes, std::size_t size, std::uint8_t* block, std::size_t blockBytes) {
     BmpDecoding d;
     DecodedImage image;
     std::string error;
-    if (!PrepareBmp(bytes, size, PaletteEntries::All256, image, d, error)) return false;
+    if (!PrepareBmp(bytes, size, size, PaletteEntries::All256, image, d, error)) return false;
     const std::size_t pixelBytes = static_cast<std::size_t>(image.width) * image.height * (image.bitsPerPixel / 8);
     std::uint8_t* pixels = WriteControlHeader(image, pixelBytes, block, blockBytes);
     if (pixels == nullptr) return false;

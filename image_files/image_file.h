@@ -42,6 +42,14 @@ bool ReadBmp(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, s
 // and without a pass over them: an 8-bit palette has all 256 entries (the
 // file's, then black), which holds whatever index a pixel has.
 bool ReadBmpShape(const std::uint8_t* bytes, std::size_t size, DecodedImage& image, std::string& error);
+// ReadBmpShape from the first size bytes of a BMP file of fileSize bytes,
+// which must hold its headers and palette. rowsOffset: where the file's rows
+// start when they are the delivered rows byte for byte (bottom row first, 8
+// or 24 bits or plain 32, no filler behind a row), so that they can be read
+// straight into a control image behind WriteControlHeader; else 0, and the
+// picture needs the whole file (WriteBmpControlImage).
+bool ReadBmpHead(const std::uint8_t* bytes, std::size_t size, std::uint64_t fileSize, DecodedImage& image,
+                 std::uint64_t& rowsOffset, std::string& error);
 // A BMP file decoded straight into a control-image block, as ReadBmp and then
 // WriteControlImage lay it out but with ReadBmpShape's palette, with no
 // picture held in between; false for a file ReadBmp refuses or a picture that

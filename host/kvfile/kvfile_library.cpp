@@ -24,12 +24,11 @@ constexpr std::size_t kMaxOpenFiles = 16;
 constexpr std::size_t kMaxPathBytes = 4096;
 constexpr std::size_t kHeaderBytes = 40;
 
-// The file's bytes while it is open: read whole at the open into memory of
-// the library's own, and the file closed again at once. The memory of a closed
-// file is kept for the next open (the host opens the same file for every
-// frame): reading into pages already in use costs a fraction of mapping a view
-// of the file anew or of reading into fresh pages, whose first touch is what
-// costs.
+// Memory of the library's own for a file's bytes, growing as it is read.
+// The memory of a closed file is kept for the next open (the host opens the
+// same control image for every frame): a read into pages already in use costs
+// a fraction of a read into fresh ones, whose first touch is what costs, or
+// of a view of the file mapped anew.
 class FileBytes {
 public:
     FileBytes() = default;
@@ -41,42 +40,33 @@ public:
         return *this;
     }
 
-    // Reads the whole file into this buffer's memory, which grows as needed.
-    bool Read(const char* path) {
-        size_ = 0;
-        const HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return false;
-        bool read = true;
-        for (;;) {  // until a read gives nothing: the end of the file
-            if (size_ == capacity_ && !Grow()) {
-                read = false;
-                break;
-            }
-            const DWORD room = static_cast<DWORD>(std::min<std::size_t>(capacity_ - size_, kMaxReadBytes));
+    void Clear() { size_ = 0; }
+    // Reads on from the file's position until the end of the file or until
+    // this holds limit bytes; false when a read fails or the memory cannot be
+    // had. atEnd: the end of the file was reached.
+    bool ReadFrom(HANDLE file, std::size_t limit, bool& atEnd) {
+        atEnd = false;
+        while (size_ < limit) {
+            if (size_ == capacity_ && !Grow(limit)) return false;
+            const DWORD room = static_cast<DWORD>(std::min<std::size_t>(capacity_, limit) - size_);
             DWORD got = 0;
-            if (!ReadFile(file, data_.get() + size_, room, &got, nullptr)) {
-                read = false;
-                break;
+            if (!ReadFile(file, data_.get() + size_, room, &got, nullptr)) return false;
+            if (got == 0) {
+                atEnd = true;
+                return true;
             }
-            if (got == 0) break;
             size_ += got;
         }
-        CloseHandle(file);
-        if (!read) size_ = 0;
-        return read;
+        return true;
     }
     const std::uint8_t* data() const { return data_.get(); }
     std::size_t size() const { return size_; }
     std::size_t capacity() const { return capacity_; }
 
 private:
-    // Twice the room, up to one byte more than the largest file we read: a
-    // file that fills that is refused.
-    bool Grow() {
-        if (capacity_ > kMaxFileBytes) return false;
-        const std::size_t capacity = std::min<std::size_t>(std::max<std::size_t>(2 * capacity_, kFirstCapacity),
-                                                           kMaxFileBytes + 1);
+    // Twice the room, at most limit.
+    bool Grow(std::size_t limit) {
+        const std::size_t capacity = std::min(std::max<std::size_t>(2 * capacity_, kFirstCapacity), limit);
         std::unique_ptr<std::uint8_t[]> data(new (std::nothrow) std::uint8_t[capacity]);
         if (data == nullptr) return false;
         if (size_ != 0) std::memcpy(data.get(), data_.get(), size_);
@@ -86,51 +76,132 @@ private:
     }
 
     static constexpr std::size_t kFirstCapacity = 1u << 20;
-    static constexpr std::size_t kMaxReadBytes = 1u << 30;
     std::unique_ptr<std::uint8_t[]> data_;
     std::size_t capacity_ = 0;
     std::size_t size_ = 0;
 };
 
+// Process-wide: the host calls the library on one thread.
+FileBytes spareBytes;  // the memory of the last file closed, for the next open
+
+// Pages of the caller's block that a frame read is about to fill, made
+// present in one call rather than a fault each as they are first written.
+// Where the system refuses (a lock beyond the working set's quota), they are
+// filled as they are.
+class PagesPresent {
+public:
+    PagesPresent(void* data, std::size_t bytes) : data_(data), bytes_(bytes) {
+        locked_ = bytes != 0 && VirtualLock(data, bytes) != 0;
+    }
+    PagesPresent(const PagesPresent&) = delete;
+    PagesPresent& operator=(const PagesPresent&) = delete;
+    ~PagesPresent() {
+        if (locked_) VirtualUnlock(data_, bytes_);
+    }
+
+private:
+    void* data_;
+    std::size_t bytes_;
+    bool locked_ = false;
+};
+
+// Reads bytes bytes at offset of the file into target.
+bool ReadAt(HANDLE file, std::uint64_t offset, std::uint8_t* target, std::size_t bytes) {
+    LARGE_INTEGER at;
+    at.QuadPart = static_cast<LONGLONG>(offset);
+    if (!SetFilePointerEx(file, at, nullptr, FILE_BEGIN)) return false;
+    std::size_t done = 0;
+    while (done < bytes) {
+        const DWORD room = static_cast<DWORD>(std::min<std::size_t>(bytes - done, 1u << 30));
+        DWORD got = 0;
+        if (!ReadFile(file, target + done, room, &got, nullptr) || got == 0) return false;
+        done += got;
+    }
+    return true;
+}
+
+// An open file: its handle, its first bytes (or all of them) in memory, and
+// what its picture is once decoded. Other processes cannot write the file
+// while it is open: it is opened for reading and shared for reading only.
 struct MediaFile {
     std::uint32_t serial = 0;  // handleB; 0 marks a free slot
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    std::uint64_t fileSize = 0;
     FileBytes bytes;
+    bool whole = false;  // bytes holds the whole file
     bool decoded = false;
     bool readable = false;
     // A BMP file's picture is decoded straight into the caller's block by the
     // frame read, so image holds its size, depth and palette only; any other
     // type is decoded whole into image.
     bool bmp = false;
+    // Where the BMP file's rows lie as they are delivered, read straight into
+    // the block by the frame read; 0 when they are decoded from bytes.
+    std::uint64_t rowsOffset = 0;
     DecodedImage image;
+
+    // Opens the file and reads its first kHeadBytes; false (nothing held) when
+    // it cannot be opened or read or is larger than we read.
+    bool Open(const char* path) {
+        handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+        if (handle == INVALID_HANDLE_VALUE) return false;
+        bytes = std::move(spareBytes);
+        bytes.Clear();
+        LARGE_INTEGER size;
+        bool opened = bytes.ReadFrom(handle, kHeadBytes, whole);
+        if (opened && whole) {
+            fileSize = bytes.size();
+        } else if (opened) {
+            opened = GetFileSizeEx(handle, &size) && size.QuadPart >= 0 &&
+                     static_cast<std::uint64_t>(size.QuadPart) <= kMaxFileBytes;
+            fileSize = opened ? static_cast<std::uint64_t>(size.QuadPart) : 0;
+        }
+        if (!opened) Close();
+        return opened;
+    }
+    // The rest of the file into bytes.
+    bool ReadWhole() {
+        if (!whole && !bytes.ReadFrom(handle, static_cast<std::size_t>(kMaxFileBytes) + 1, whole)) return false;
+        return whole;
+    }
+    // Decodes the file once, on the first call that needs its picture.
+    bool Decode() {
+        if (decoded) return readable;
+        decoded = true;
+        std::string error;
+        bmp = bytes.size() >= 2 && bytes.data()[0] == 'B' && bytes.data()[1] == 'M';
+        if (bmp && !whole && ReadBmpHead(bytes.data(), bytes.size(), fileSize, image, rowsOffset, error) &&
+            rowsOffset != 0)
+            return readable = true;
+        rowsOffset = 0;
+        if (!ReadWhole()) return readable = false;
+        readable = bmp ? ReadBmpShape(bytes.data(), bytes.size(), image, error)
+                       : ReadImageFile(bytes.data(), bytes.size(), image, error);
+        return readable;
+    }
+    // Closes the file and frees the slot; the larger memory is kept for the
+    // next open, within bounds.
+    void Close() {
+        if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+        if (bytes.capacity() <= kMaxKeptBytes && bytes.capacity() >= spareBytes.capacity())
+            spareBytes = std::move(bytes);
+        *this = MediaFile();
+    }
+
+    static constexpr std::size_t kHeadBytes = 64u << 10;
 };
 
-// Process-wide: the host calls the library on one thread.
 MediaFile openFiles[kMaxOpenFiles];
 std::uint32_t nextSerial = 1;
 std::int32_t totalOpens = 0;
 bool readersLoaded = false;
-// The memory of the last file closed, for the next open.
-FileBytes spareBytes;
 
 // The open file the two handles name, or NULL.
 MediaFile* Find(std::uint32_t handleA, std::uint32_t handleB) {
     if (handleA == 0 || handleA > kMaxOpenFiles || handleB == 0) return nullptr;
     MediaFile& file = openFiles[handleA - 1];
     return file.serial == handleB ? &file : nullptr;
-}
-
-// Decodes the file once, on the first call that needs its picture.
-bool Decode(MediaFile& file) {
-    if (!file.decoded) {
-        std::string error;
-        const std::uint8_t* bytes = file.bytes.data();
-        const std::size_t size = file.bytes.size();
-        file.bmp = size >= 2 && bytes[0] == 'B' && bytes[1] == 'M';
-        file.readable = file.bmp ? ReadBmpShape(bytes, size, file.image, error)
-                                 : ReadImageFile(bytes, size, file.image, error);
-        file.decoded = true;
-    }
-    return file.readable;
 }
 
 void WriteHeader(std::uint8_t* header, const DecodedImage& image) {
@@ -168,15 +239,9 @@ std::int32_t KVFILE_CALL FILE_OpenFileForRead(std::uint32_t* handleA, std::uint3
     for (std::size_t slot = 0; slot < kMaxOpenFiles; ++slot) {
         MediaFile& file = openFiles[slot];
         if (file.serial != 0) continue;
-        FileBytes bytes = std::move(spareBytes);
-        if (!bytes.Read(path)) {
-            spareBytes = std::move(bytes);
-            return 0;
-        }
-        file = MediaFile();
+        if (!file.Open(path)) return 0;
         file.serial = nextSerial++;
         if (nextSerial == 0) nextSerial = 1;
-        file.bytes = std::move(bytes);
         *handleA = static_cast<std::uint32_t>(slot + 1);
         *handleB = file.serial;
         ++totalOpens;
@@ -187,14 +252,14 @@ std::int32_t KVFILE_CALL FILE_OpenFileForRead(std::uint32_t* handleA, std::uint3
 
 std::int32_t KVFILE_CALL FILE_DoesHaveVideo(std::uint32_t handleA, std::uint32_t handleB) {
     MediaFile* file = Find(handleA, handleB);
-    return file != nullptr && Decode(*file) ? 1 : 0;
+    return file != nullptr && file->Decode() ? 1 : 0;
 }
 
 // Writes the picture's own header: its size, depth and palette count.
 std::int32_t KVFILE_CALL FILE_GetOrigVideoFormat(std::uint32_t handleA, std::uint32_t handleB, void* formatBlock,
                                                  void* formatScratch) {
     MediaFile* file = Find(handleA, handleB);
-    if (file == nullptr || formatBlock == nullptr || !Decode(*file)) return 0;
+    if (file == nullptr || formatBlock == nullptr || !file->Decode()) return 0;
     WriteHeader(static_cast<std::uint8_t*>(formatBlock), file->image);
     if (formatScratch != nullptr) std::memset(formatScratch, 0, kMediaFormatScratchBytes);
     return 1;
@@ -208,24 +273,27 @@ std::int32_t KVFILE_CALL FILE_ReadFrame(std::uint32_t handleA, std::uint32_t han
                                         std::int32_t /*rows*/, std::int32_t /*first*/, std::int32_t /*count*/,
                                         void* imageBlock, void* formatBlock) {
     MediaFile* file = Find(handleA, handleB);
-    if (file == nullptr || imageBlock == nullptr || formatBlock == nullptr || !Decode(*file)) return 0;
+    if (file == nullptr || imageBlock == nullptr || formatBlock == nullptr || !file->Decode()) return 0;
+    const DecodedImage& image = file->image;
     std::int32_t request[3];
     std::memcpy(request, formatBlock, sizeof request);
-    if (request[1] != file->image.width || request[2] != file->image.height) return 0;
-    const std::size_t blockBytes =
-        static_cast<std::size_t>(file->image.width) * file->image.height * 4 + kMediaFormatBlockBytes;
+    if (request[1] != image.width || request[2] != image.height) return 0;
+    const std::size_t blockBytes = static_cast<std::size_t>(image.width) * image.height * 4 + kMediaFormatBlockBytes;
     auto* block = static_cast<std::uint8_t*>(imageBlock);
+    const std::size_t pixelBytes = static_cast<std::size_t>(image.width) * image.height * (image.bitsPerPixel / 8);
+    const PagesPresent present(block, std::min(kHeaderBytes + image.palette.size() + pixelBytes, blockBytes));
+    if (file->rowsOffset != 0) {
+        std::uint8_t* pixels = WriteControlHeader(image, pixelBytes, block, blockBytes);
+        return pixels != nullptr && ReadAt(file->handle, file->rowsOffset, pixels, pixelBytes) ? 1 : 0;
+    }
     if (file->bmp) return WriteBmpControlImage(file->bytes.data(), file->bytes.size(), block, blockBytes) ? 1 : 0;
-    return WriteControlImage(file->image, block, blockBytes) ? 1 : 0;
+    return WriteControlImage(image, block, blockBytes) ? 1 : 0;
 }
 
 std::int32_t KVFILE_CALL FILE_CloseMediaFile(std::uint32_t handleA, std::uint32_t handleB) {
     MediaFile* file = Find(handleA, handleB);
     if (file == nullptr) return 0;
-    // The larger memory is the one kept, within bounds.
-    const std::size_t capacity = file->bytes.capacity();
-    if (capacity <= kMaxKeptBytes && capacity >= spareBytes.capacity()) spareBytes = std::move(file->bytes);
-    *file = MediaFile();
+    file->Close();
     return 1;
 }
 

@@ -73,6 +73,8 @@ void ExpectBothBmpPathsAgree(const Bytes& file, const std::string& what) {
         // Room for any picture the header could claim within the limits does not help.
         Bytes roomy(1 << 16);
         EXPECT_FALSE(WriteBmpControlImage(exact.data(), exact.size(), roomy.data(), roomy.size())) << what;
+        std::uint64_t rowsOffset;
+        EXPECT_FALSE(ReadBmpHead(exact.data(), exact.size(), exact.size(), shape, rowsOffset, shapeError)) << what;
         return;
     }
     EXPECT_EQ(shape.width, image.width) << what;
@@ -89,6 +91,34 @@ void ExpectBothBmpPathsAgree(const Bytes& file, const std::string& what) {
     EXPECT_EQ(block, expected) << what;
     EXPECT_FALSE(WriteBmpControlImage(exact.data(), exact.size(), block.data(), block.size() - 1))
         << what << ": a block one byte short";
+
+    // The library's road for a file held only up to its pixels (and whole):
+    // ReadBmpHead gives the same shape, and where it finds the rows stored as
+    // they are delivered, those bytes of the file behind the header are the block.
+    std::size_t pixelOffset = 0;  // as the file header claims it
+    for (int b = 3; b >= 0 && file.size() >= 14; --b) pixelOffset = pixelOffset << 8 | file[10 + b];
+    for (const std::size_t headBytes : {std::min(pixelOffset, file.size()), file.size()}) {
+        const Bytes head(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(headBytes));
+        DecodedImage headShape;
+        std::uint64_t rowsOffset = 99;
+        std::string headError;
+        const bool headRead = ReadBmpHead(head.data(), head.size(), file.size(), headShape, rowsOffset, headError);
+        if (headBytes == file.size()) {
+            EXPECT_TRUE(headRead) << what << ": " << headError;
+        }
+        if (!headRead) continue;
+        EXPECT_EQ(headShape.width, shape.width) << what;
+        EXPECT_EQ(headShape.height, shape.height) << what;
+        EXPECT_EQ(headShape.bitsPerPixel, shape.bitsPerPixel) << what;
+        EXPECT_EQ(headShape.palette, shape.palette) << what;
+        if (rowsOffset == 0) continue;
+        ASSERT_LE(rowsOffset + pixelBytes, file.size()) << what;
+        Bytes straight(block.size(), 0xEE);
+        std::uint8_t* pixels = WriteControlHeader(headShape, pixelBytes, straight.data(), straight.size());
+        ASSERT_NE(pixels, nullptr) << what;
+        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(rowsOffset), pixelBytes, pixels);
+        EXPECT_EQ(straight, expected) << what << ": rows read straight from byte " << rowsOffset;
+    }
 }
 
 struct SampleCase {
@@ -508,6 +538,49 @@ TEST(BmpReaderTest, BitFieldsLeftOutAreTheStandardMasks) {
                 << name << " pixel " << i / step;
         ExpectBothBmpPathsAgree(given, std::string(name) + " with its masks");
         ExpectBothBmpPathsAgree(leftOut, std::string(name) + " without its masks");
+    }
+}
+
+// Files whose rows are stored as the control image delivers them have them
+// read straight from the file; all others are decoded. Either way the block
+// is the same (ExpectBothBmpPathsAgree).
+TEST(BmpReaderTest, RowsStoredAsDeliveredAreReadStraightFromTheFile) {
+    std::uint64_t seed = 3;
+    auto random = [&seed](std::size_t count) {
+        Bytes bytes(count);
+        for (std::uint8_t& byte : bytes) byte = static_cast<std::uint8_t>(NextRandom(seed));
+        return bytes;
+    };
+    auto picture = [&random](int bitsPerPixel, std::int32_t width, std::int32_t height) {
+        DecodedImage image;
+        image.width = width, image.height = height, image.bitsPerPixel = bitsPerPixel;
+        image.pixels = random(static_cast<std::size_t>(width) * height * (bitsPerPixel / 8));
+        for (std::uint8_t& byte : image.pixels) byte |= 0x80;  // bit 15 set in every 16-bit word
+        return image;
+    };
+    const Bytes palette = random(1024);
+    const struct {
+        const char* what;
+        Bytes file;
+        bool straight;
+    } cases[] = {
+        {"8 bits, rows of 8", Bmp8Bytes(8, 3, palette, random(24)), true},
+        {"8 bits, rows of 6 padded to 8", Bmp8Bytes(6, 3, palette, random(18)), false},
+        {"8 bits top-down", TopDown(Bmp8Bytes(8, 3, palette, random(24)), 8), false},
+        {"24 bits, rows of 4", Bmp24Bytes(4, 3, random(36)), true},
+        {"24 bits, rows of 3 padded", Bmp24Bytes(3, 3, random(27)), false},
+        {"24 bits top-down", TopDown(Bmp24Bytes(4, 3, random(36)), 12), false},
+        {"32 bits, standard masks", BitFieldsBmp(picture(32, 2, 3), true), true},
+        {"16 bits: bit 15 is dropped", BitFieldsBmp(picture(16, 2, 3), true), false},
+    };
+    for (const auto& c : cases) {
+        DecodedImage shape;
+        std::uint64_t rowsOffset = 0;
+        std::string error;
+        ASSERT_TRUE(ReadBmpHead(c.file.data(), c.file.size(), c.file.size(), shape, rowsOffset, error))
+            << c.what << ": " << error;
+        EXPECT_EQ(rowsOffset != 0, c.straight) << c.what;
+        ExpectBothBmpPathsAgree(c.file, c.what);
     }
 }
 
