@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "frame_pool.h"
+#include "row_store.h"
 
 // Alternates the kernel and the bound pass so that both see the same cache
 // and clock state; reports both and their ratio.
@@ -58,6 +59,25 @@ inline void RunRowsAgainstBound(benchmark::State& state, FrameSize size, Residen
             const std::size_t offset = static_cast<std::size_t>(y) * size.columns;
             row(in + offset, out + offset, size.columns, (y & 1) ? oddParameter : evenParameter);
         }
+    });
+}
+
+// A fused row kernel (into dst, reading in and out, columns words) run over
+// every row of the frame into a third frame of the same residency, as the
+// frei0r port renders, against the bound.
+using RowIntoFunction = std::function<void(std::uint32_t* dst, const std::uint32_t* in, const std::uint32_t* out,
+                                           std::int32_t columns, RowStore store)>;
+
+inline void RunRowsIntoAgainstBound(benchmark::State& state, FrameSize size, Residency residency, RowStore store,
+                                    const RowIntoFunction& row) {
+    FramePool outputs(size, residency);
+    RunAgainstBound(state, size, residency, [&](Pixel32* in, const Pixel32* out) {
+        Pixel32* dst = outputs.Next().first;
+        for (std::int32_t y = 0; y < size.rows; ++y) {
+            const std::size_t offset = static_cast<std::size_t>(y) * size.columns;
+            row(dst + offset, in + offset, out + offset, size.columns, store);
+        }
+        FenceStreamingStores();
     });
 }
 

@@ -1,5 +1,6 @@
 #include "bench_support.h"
 #include "luma_fade.h"
+#include "luma_fade_into.h"
 
 namespace {
 
@@ -27,5 +28,22 @@ void LumaFadeSse2(benchmark::State& state, FrameSize size, Residency residency) 
     LumaFadeWith(state, size, residency, SimdLevel::Sse2);
 }
 KERNEL_BENCHMARK(LumaFadeSse2);
+
+}  // namespace
+
+// The fused row into a third frame, as the frei0r port renders, at the same
+// settings and time, with streaming stores.
+namespace {
+
+void LumaFadeIntoStreaming(benchmark::State& state, FrameSize size, Residency residency) {
+    const LumaFadeRowIntoFn row = LumaFadeRowIntoAt(FastestSimdLevel());
+    const std::int32_t fadeOffset = LumaFadeOffset(0.3f);
+    RunRowsIntoAgainstBound(state, size, residency, RowStore::Streaming,
+                            [row, fadeOffset](std::uint32_t* dst, const std::uint32_t* in, const std::uint32_t* out,
+                                              std::int32_t columns, RowStore how) {
+                                row(dst, in, out, columns, fadeOffset, 1, 0, how);
+                            });
+}
+KERNEL_BENCHMARK(LumaFadeIntoStreaming);
 
 }  // namespace

@@ -29,28 +29,22 @@ KERNEL_BENCHMARK(CrossFadeSse2);
 
 }  // namespace
 
-// The fused row into a third frame of the same residency, as the frei0r port
-// renders, with streaming and with cached stores.
+// The fused row into a third frame, as the frei0r port renders, with
+// streaming and with cached stores.
 namespace {
 
-void CrossFadeIntoWith(benchmark::State& state, FrameSize size, Residency residency, RowStore store) {
-    FramePool outputs(size, residency);
+void CrossFadeInto(benchmark::State& state, FrameSize size, Residency residency, RowStore store) {
     const CrossFadeRowIntoFn row = CrossFadeRowIntoAt(FastestSimdLevel());
-    RunAgainstBound(state, size, residency, [&](Pixel32* in, const Pixel32* out) {
-        Pixel32* dst = outputs.Next().first;
-        for (std::int32_t y = 0; y < size.rows; ++y) {
-            const std::size_t offset = static_cast<std::size_t>(y) * size.columns;
-            row(dst + offset, in + offset, out + offset, size.columns, 77, store);
-        }
-        FenceStreamingStores();
-    });
+    RunRowsIntoAgainstBound(state, size, residency, store,
+                            [row](std::uint32_t* dst, const std::uint32_t* in, const std::uint32_t* out,
+                                  std::int32_t columns, RowStore how) { row(dst, in, out, columns, 77, how); });
 }
 void CrossFadeIntoStreaming(benchmark::State& state, FrameSize size, Residency residency) {
-    CrossFadeIntoWith(state, size, residency, RowStore::Streaming);
+    CrossFadeInto(state, size, residency, RowStore::Streaming);
 }
 KERNEL_BENCHMARK(CrossFadeIntoStreaming);
 void CrossFadeIntoCached(benchmark::State& state, FrameSize size, Residency residency) {
-    CrossFadeIntoWith(state, size, residency, RowStore::Cached);
+    CrossFadeInto(state, size, residency, RowStore::Cached);
 }
 KERNEL_BENCHMARK(CrossFadeIntoCached);
 

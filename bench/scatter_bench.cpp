@@ -1,5 +1,6 @@
 #include "bench_support.h"
 #include "dissolve.h"
+#include "dissolve_into.h"
 
 namespace {
 
@@ -39,5 +40,19 @@ void DissolveYU10Sse2(benchmark::State& state, FrameSize size, Residency residen
     RunRowsAgainstBound(state, size, residency, DissolveRowYU10At(SimdLevel::Sse2), kEvenThreshold, kOddThreshold);
 }
 KERNEL_BENCHMARK(DissolveYU10Sse2);
+
+}  // namespace
+
+// The fused RGBA row into a third frame, as the frei0r port renders, with
+// streaming stores.
+namespace {
+
+void DissolveRgba32IntoStreaming(benchmark::State& state, FrameSize size, Residency residency) {
+    const DissolveRowIntoFn row = DissolveRowRgba32IntoAt(FastestSimdLevel());
+    RunRowsIntoAgainstBound(state, size, residency, RowStore::Streaming,
+                            [row](std::uint32_t* dst, const std::uint32_t* in, const std::uint32_t* out,
+                                  std::int32_t columns, RowStore how) { row(dst, in, out, columns, kEvenThreshold, how); });
+}
+KERNEL_BENCHMARK(DissolveRgba32IntoStreaming);
 
 }  // namespace

@@ -67,7 +67,8 @@ struct Frei0rTransition {
     // each input and writing out once. out may be first or second itself;
     // otherwise neither input changes. Returns true when every alpha byte of
     // both inputs was 255. The layer gives it the frame a few rows at a time,
-    // on the instance's threads.
+    // on the instance's threads, and fences the rows it asked to be stored
+    // streaming.
     bool (*renderInto)(const Frei0rValues& values, float time, const Pixel32* first, const Pixel32* second,
                        Pixel32* out, std::int32_t width, std::int32_t rows, RowStore store);
 };

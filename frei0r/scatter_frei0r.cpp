@@ -23,11 +23,27 @@ std::int32_t ThresholdOf(double fraction) {
     return static_cast<std::int32_t>(std::lround(fraction * 255.0));
 }
 
+// The threshold at a time from the two keys' values. Every band of a frame
+// asks for the same one, so each thread keeps its last answer.
+std::int32_t Threshold(double atStart, double atEnd, float time) {
+    struct Answer {
+        double atStart, atEnd;
+        float time;
+        std::int32_t threshold;
+        bool known;
+    };
+    thread_local Answer last{};
+    if (!last.known || last.atStart != atStart || last.atEnd != atEnd || last.time != time) {
+        const std::vector<std::uint8_t> keys =
+            WriteKeyframeBlock({{IntegerKey(0, ThresholdOf(atStart)), IntegerKey(1000, ThresholdOf(atEnd))}});
+        last = {atStart, atEnd, time, FieldThreshold(keys.data(), keys.size(), time), true};
+    }
+    return last.threshold;
+}
+
 bool RenderInto(const Frei0rValues& values, float time, const Pixel32* first, const Pixel32* second, Pixel32* out,
                 std::int32_t width, std::int32_t rows, RowStore store) {
-    const std::vector<std::uint8_t> keys = WriteKeyframeBlock(
-        {{IntegerKey(0, ThresholdOf(values.number[1])), IntegerKey(1000, ThresholdOf(values.number[2]))}});
-    const std::int32_t threshold = FieldThreshold(keys.data(), keys.size(), time);
+    const std::int32_t threshold = Threshold(values.number[1], values.number[2], time);
 
     // The pixel weight counts red three times and blue once: the RGBA form of
     // the row weighs the words with red and blue where frei0r has them.

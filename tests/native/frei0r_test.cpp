@@ -544,6 +544,37 @@ TEST(Frei0rMatte, WhiteToBlackMeansWhiteFirstWithEitherEdge) {
     }
 }
 
+// Renders of one instance at the same Progress with other thresholds give
+// the frames of their own keys.
+TEST(Frei0rScatter, EachRenderTakesTheThresholdsItIsGiven) {
+    Frei0rModule module("scatter");
+    ASSERT_TRUE(module.ok()) << dlerror();
+    constexpr int width = 19, height = 7;
+    const std::vector<Pixel32> first = RandomFrame(width * height, 81), second = RandomFrame(width * height, 82);
+    f0r_instance_t instance = module.construct(width, height);
+    ASSERT_NE(instance, nullptr);
+    const struct {
+        double atStart, atEnd;
+        std::int32_t startKey, endKey;
+    } settings[] = {{1.0, 0.0, 255, 0}, {0.2, 0.9, 51, 230}, {1.0, 0.0, 255, 0}};
+    for (const auto& setting : settings) {
+        double progress = 0.5, atStart = setting.atStart, atEnd = setting.atEnd;
+        module.setParam(instance, &progress, 0);
+        module.setParam(instance, &atStart, 1);
+        module.setParam(instance, &atEnd, 2);
+        std::vector<Pixel32> out(first.size());
+        module.update2(instance, 0.0, first.data(), second.data(), nullptr, out.data());
+        const std::vector<std::uint8_t> keys =
+            WriteKeyframeBlock({{IntegerKey(0, setting.startKey), IntegerKey(1000, setting.endKey)}});
+        const std::int32_t threshold = FieldThreshold(keys.data(), keys.size(), 0.5f);
+        std::vector<Pixel32> expected = ToWindowsOrder(first);
+        const std::vector<Pixel32> windowsSecond = ToWindowsOrder(second);
+        DissolveRows32(expected.data(), windowsSecond.data(), height, width, threshold, threshold, RowCallbacks{});
+        EXPECT_EQ(out, ToWindowsOrder(expected)) << "thresholds " << setting.atStart << " to " << setting.atEnd;
+    }
+    module.destruct(instance);
+}
+
 TEST(Frei0rIris, TheCentreIsFourNumbersInTheEditorsRange) {
     Frei0rModule module("iris");
     ASSERT_TRUE(module.ok()) << dlerror();
