@@ -13,8 +13,10 @@ constexpr FrameSize kOtherControl{640, 480};
 
 // Times render over a random control image of the given size.
 template <typename Render>
-void MatteOver(benchmark::State& state, FrameSize size, Residency residency, FrameSize control, const Render& render) {
-    std::vector<std::uint8_t> block = RandomControlBlock(control.columns, control.rows);
+void MatteOver(benchmark::State& state, FrameSize size, Residency residency, FrameSize control, const Render& render,
+               int bitsPerPixel = 24) {
+    std::vector<std::uint8_t> block = bitsPerPixel == 8 ? RandomPaletteControlBlock(control.columns, control.rows)
+                                                        : RandomControlBlock(control.columns, control.rows);
     ControlImageView view;
     if (!ViewControlImage(block.data(), block.size(), view)) {
         state.SkipWithError("control image");
@@ -26,14 +28,24 @@ void MatteOver(benchmark::State& state, FrameSize size, Residency residency, Fra
 // At t = 0.3 every weight is whole (t x 510 rounds to 153); at 0.77 the
 // feathered weights have fractions (in the integer lanes as well).
 template <decltype(&FeatheredMatteRows) Renderer>
-void Matte(benchmark::State& state, FrameSize size, Residency residency, FrameSize control, float t = 0.3f) {
-    MatteOver(state, size, residency, control, [&](Pixel32* in, const Pixel32* out, const ControlImageView& view) {
-        Renderer(in, out, size.rows, size.columns, 0, t, view, RowCallbacks{});
-    });
+void Matte(benchmark::State& state, FrameSize size, Residency residency, FrameSize control, float t = 0.3f,
+           int bitsPerPixel = 24) {
+    MatteOver(
+        state, size, residency, control,
+        [&](Pixel32* in, const Pixel32* out, const ControlImageView& view) {
+            Renderer(in, out, size.rows, size.columns, 0, t, view, RowCallbacks{});
+        },
+        bitsPerPixel);
 }
 
 void FeatheredMatteFrameSize(benchmark::State& state, FrameSize size, Residency residency) {
     Matte<FeatheredMatteRows>(state, size, residency, size);
+}
+void FeatheredMattePaletteFrameSize(benchmark::State& state, FrameSize size, Residency residency) {
+    Matte<FeatheredMatteRows>(state, size, residency, size, 0.3f, 8);
+}
+void FeatheredMattePaletteOtherSize(benchmark::State& state, FrameSize size, Residency residency) {
+    Matte<FeatheredMatteRows>(state, size, residency, kOtherControl, 0.3f, 8);
 }
 void FeatheredMatteFractionalWeights(benchmark::State& state, FrameSize size, Residency residency) {
     Matte<FeatheredMatteRows>(state, size, residency, size, 0.77f);
@@ -48,6 +60,8 @@ void HardMatteOtherSize(benchmark::State& state, FrameSize size, Residency resid
     Matte<HardMatteRows>(state, size, residency, kOtherControl);
 }
 KERNEL_BENCHMARK(FeatheredMatteFrameSize);
+KERNEL_BENCHMARK(FeatheredMattePaletteFrameSize);
+KERNEL_BENCHMARK(FeatheredMattePaletteOtherSize);
 KERNEL_BENCHMARK(FeatheredMatteFractionalWeights);
 KERNEL_BENCHMARK(FeatheredMatteOtherSize);
 KERNEL_BENCHMARK(HardMatteFrameSize);
