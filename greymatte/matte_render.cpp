@@ -129,30 +129,6 @@ std::int32_t EdgeWeight(std::int32_t threshold, int orderValue) {
     return 0;
 }
 
-std::vector<std::int32_t> ControlColumns(std::int32_t controlWidth, std::int32_t columns) {
-    std::vector<std::int32_t> indices(static_cast<std::size_t>(std::max(columns, 0)));
-    if (columns <= 0 || controlWidth <= 0) return indices;
-    const float step = static_cast<float>(controlWidth) / static_cast<float>(columns);
-    double position = 0.0;  // never rounded to a float
-    for (std::int32_t& index : indices) {
-        index = std::min(static_cast<std::int32_t>(position), controlWidth - 1);
-        position += step;
-    }
-    return indices;
-}
-
-std::vector<std::int32_t> ControlRows(std::int32_t controlHeight, std::int32_t rows) {
-    std::vector<std::int32_t> indices(static_cast<std::size_t>(std::max(rows, 0)));
-    if (rows <= 0 || controlHeight <= 0) return indices;
-    const float step = static_cast<float>(controlHeight) / static_cast<float>(rows);
-    float position = 0.0f;  // rounded to a float after every row
-    for (std::int32_t& index : indices) {
-        index = std::min(static_cast<std::int32_t>(position), controlHeight - 1);
-        position = position + step;
-    }
-    return indices;
-}
-
 void FeatheredWeights(std::int32_t direction, float t, float (&weights)[256]) {
     const float base = FeatherBase(t);
     for (int v = 0; v < 256; ++v) weights[v] = FeatherWeight(base, OrderValue(v, direction));

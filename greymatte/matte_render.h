@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "control_image.h"
+#include "control_sampling.h"
 #include "matte_blend_rows.h"
 #include "pixel.h"
 #include "row_loop.h"
@@ -23,12 +24,6 @@ float FeatherWeight(float featherBase, int orderValue);
 // not a number gives 0); the weight steps 0, 64, 128, 192, 255 around T.
 std::int32_t EdgeThreshold(float t);
 std::int32_t EdgeWeight(std::int32_t threshold, int orderValue);
-
-// The control index (column or row) for each of frameSize frame positions:
-// the step controlSize / frameSize as a float, accumulated in double
-// (columns) or as a float (rows), truncated, and held inside the image.
-std::vector<std::int32_t> ControlColumns(std::int32_t controlWidth, std::int32_t columns);
-std::vector<std::int32_t> ControlRows(std::int32_t controlHeight, std::int32_t rows);
 
 // Render rows x columns pixels over inImage with the control image. direction
 // is matteDirection widened with its sign. Before row i they report (i, rows)

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "image_file.h"
+#include "image_rows.h"
 
 namespace {
 
@@ -223,21 +224,30 @@ bool PrepareBmp(const std::uint8_t* bytes, std::size_t size, std::uint64_t fileS
     return true;
 }
 
-// Writes the delivered rows, bottom row first, tightly packed from out.
-void DecodeBmpRows(const std::uint8_t* bytes, const BmpDecoding& d, int bitsPerPixel, std::uint8_t* out) {
+// Writes the delivered rows, bottom row first, tightly packed from out: all
+// of them, or the picked rows and columns.
+void DecodeBmpRows(const std::uint8_t* bytes, const BmpDecoding& d, int bitsPerPixel, std::uint8_t* out,
+                   const PicturePicks* picks = nullptr) {
     const BmpLayout& bmp = d.bmp;
-    const std::int64_t width = bmp.width;
-    const std::size_t outRowBytes = static_cast<std::size_t>(width) * (bitsPerPixel / 8);
-    for (std::int64_t y = 0; y < bmp.height; ++y, out += outRowBytes) {
-        const std::uint8_t* row = SourceRow(bytes, bmp, y);
+    const std::size_t bytesPerPixel = static_cast<std::size_t>(bitsPerPixel / 8);
+    const std::int64_t width = picks != nullptr ? static_cast<std::int64_t>(picks->columns.size()) : bmp.width;
+    const std::int64_t height = picks != nullptr ? static_cast<std::int64_t>(picks->rows.size()) : bmp.height;
+    const std::size_t outRowBytes = static_cast<std::size_t>(width) * bytesPerPixel;
+    for (std::int64_t k = 0; k < height; ++k, out += outRowBytes) {
+        const std::uint8_t* row = SourceRow(bytes, bmp, picks != nullptr ? picks->rows[k] : k);
         if (bmp.bits == 8 || d.standard16 || bmp.bits == 24 || d.standard32) {
-            std::copy(row, row + outRowBytes, out);  // delivered in the file's own depth
+            // delivered in the file's own depth
+            if (picks != nullptr)
+                PickPixels(row, picks->columns, bytesPerPixel, out);
+            else
+                std::copy(row, row + outRowBytes, out);
             if (d.standard16)  // bit 15 is not part of the picture
                 for (std::size_t i = 1; i < outRowBytes; i += 2) out[i] &= 0x7F;
             continue;
         }
         std::uint8_t* pixel = out;
-        for (std::int64_t x = 0; x < width; ++x, pixel += 4) {
+        for (std::int64_t j = 0; j < width; ++j, pixel += 4) {
+            const std::int64_t x = picks != nullptr ? picks->columns[j] : j;
             if (bmp.bits == 1 || bmp.bits == 4) {
                 const std::int64_t bit = x * bmp.bits;
                 const int shift = 8 - bmp.bits - static_cast<int>(bit % 8);
@@ -279,14 +289,20 @@ bool ReadBmpHead(const std::uint8_t* bytes, std::size_t size, std::uint64_t file
     return true;
 }
 
-bool WriteBmpControlImage(const std::uint8_t* bytes, std::size_t size, std::uint8_t* block, std::size_t blockBytes) {
+bool WriteBmpControlImage(const std::uint8_t* bytes, std::size_t size, std::uint8_t* block, std::size_t blockBytes,
+                          const PicturePicks* picks) {
     BmpDecoding d;
     DecodedImage image;
     std::string error;
     if (!PrepareBmp(bytes, size, size, PaletteEntries::All256, image, d, error)) return false;
+    if (picks != nullptr) {
+        if (!PicksInside(*picks, image.width, image.height)) return false;
+        image.width = static_cast<std::int32_t>(picks->columns.size());
+        image.height = static_cast<std::int32_t>(picks->rows.size());
+    }
     const std::size_t pixelBytes = static_cast<std::size_t>(image.width) * image.height * (image.bitsPerPixel / 8);
     std::uint8_t* pixels = WriteControlHeader(image, pixelBytes, block, blockBytes);
     if (pixels == nullptr) return false;
-    DecodeBmpRows(bytes, d, image.bitsPerPixel, pixels);
+    DecodeBmpRows(bytes, d, image.bitsPerPixel, pixels, picks);
     return true;
 }

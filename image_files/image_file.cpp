@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "image_rows.h"
 #include "system_codecs.h"
 
 namespace {
@@ -104,13 +105,31 @@ std::uint8_t* WriteControlHeader(const DecodedImage& image, std::size_t pixelByt
     return next + image.palette.size();
 }
 
-bool WriteControlImage(const DecodedImage& image, std::uint8_t* block, std::size_t blockBytes) {
+bool WriteControlImage(const DecodedImage& image, std::uint8_t* block, std::size_t blockBytes,
+                       const PicturePicks* picks) {
     const std::size_t bytesPerPixel = static_cast<std::size_t>(image.bitsPerPixel / 8);
     const std::size_t pixelBytes = static_cast<std::size_t>(image.width) * image.height * bytesPerPixel;
     if (pixelBytes != image.pixels.size()) return false;
-    std::uint8_t* next = WriteControlHeader(image, pixelBytes, block, blockBytes);
+    if (picks == nullptr) {
+        std::uint8_t* next = WriteControlHeader(image, pixelBytes, block, blockBytes);
+        if (next == nullptr) return false;
+        if (!image.pixels.empty()) std::memcpy(next, image.pixels.data(), image.pixels.size());
+        return true;
+    }
+    if (!PicksInside(*picks, image.width, image.height)) return false;
+    DecodedImage picked;
+    picked.width = static_cast<std::int32_t>(picks->columns.size());
+    picked.height = static_cast<std::int32_t>(picks->rows.size());
+    picked.bitsPerPixel = image.bitsPerPixel;
+    picked.palette = image.palette;
+    const std::size_t pickedRowBytes = picks->columns.size() * bytesPerPixel;
+    std::uint8_t* next = WriteControlHeader(picked, pickedRowBytes * picks->rows.size(), block, blockBytes);
     if (next == nullptr) return false;
-    if (!image.pixels.empty()) std::memcpy(next, image.pixels.data(), image.pixels.size());
+    const std::size_t rowBytes = static_cast<std::size_t>(image.width) * bytesPerPixel;
+    for (const std::int32_t y : picks->rows) {
+        PickPixels(image.pixels.data() + static_cast<std::size_t>(y) * rowBytes, picks->columns, bytesPerPixel, next);
+        next += pickedRowBytes;
+    }
     return true;
 }
 

@@ -50,11 +50,20 @@ bool ReadBmpShape(const std::uint8_t* bytes, std::size_t size, DecodedImage& ima
 // picture needs the whole file (WriteBmpControlImage).
 bool ReadBmpHead(const std::uint8_t* bytes, std::size_t size, std::uint64_t fileSize, DecodedImage& image,
                  std::uint64_t& rowsOffset, std::string& error);
+// The rows and the columns of a picture that a control image delivered at
+// another size than the picture's holds: the picture's row (bottom row
+// first) and column that each delivered row and column shows.
+struct PicturePicks {
+    std::vector<std::int32_t> rows, columns;
+};
+
 // A BMP file decoded straight into a control-image block, as ReadBmp and then
 // WriteControlImage lay it out but with ReadBmpShape's palette, with no
 // picture held in between; false for a file ReadBmp refuses or a picture that
-// does not fit in blockBytes.
-bool WriteBmpControlImage(const std::uint8_t* bytes, std::size_t size, std::uint8_t* block, std::size_t blockBytes);
+// does not fit in blockBytes. With picks, only the picked rows and columns,
+// at the size of the picks; false for a pick outside the picture.
+bool WriteBmpControlImage(const std::uint8_t* bytes, std::size_t size, std::uint8_t* block, std::size_t blockBytes,
+                          const PicturePicks* picks = nullptr);
 
 // Our readers of the simple formats, delivering 32 bits: binary PGM and PPM
 // (P5, P6) of 1 to 255 levels, and TGA (colour-mapped, true colour or grey,
@@ -89,8 +98,10 @@ bool ProbeImageFile(const std::uint8_t* bytes, std::size_t size, std::int32_t& w
 // The delivered image laid out as a control image: a 40-byte bitmap
 // information header, the palette (8 bits only), then the rows, no filler.
 std::size_t ControlImageBytes(const DecodedImage& image);
-// Writes it into block; false when it does not fit in blockBytes.
-bool WriteControlImage(const DecodedImage& image, std::uint8_t* block, std::size_t blockBytes);
+// Writes it into block; false when it does not fit in blockBytes. With picks
+// as WriteBmpControlImage has them.
+bool WriteControlImage(const DecodedImage& image, std::uint8_t* block, std::size_t blockBytes,
+                       const PicturePicks* picks = nullptr);
 // Writes the header and palette of an image of pixelBytes pixel bytes (image's
 // own pixels are not read): where its rows go, or NULL when it does not fit.
 std::uint8_t* WriteControlHeader(const DecodedImage& image, std::size_t pixelBytes, std::uint8_t* block,

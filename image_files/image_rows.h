@@ -4,7 +4,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "image_file.h"
 
@@ -29,4 +31,32 @@ inline void StartImage32(DecodedImage& image, std::int32_t width, std::int32_t h
 // Row y of a 32-bit picture, counted from the top.
 inline std::uint8_t* Row32FromTop(DecodedImage& image, std::int32_t y) {
     return image.pixels.data() + static_cast<std::size_t>(image.height - 1 - y) * image.width * 4;
+}
+
+// Whether picks name rows and columns inside a width x height picture.
+inline bool PicksInside(const PicturePicks& picks, std::int64_t width, std::int64_t height) {
+    if (picks.rows.empty() || picks.columns.empty()) return false;
+    for (const std::int32_t y : picks.rows)
+        if (y < 0 || y >= height) return false;
+    for (const std::int32_t x : picks.columns)
+        if (x < 0 || x >= width) return false;
+    return true;
+}
+
+// Pixel j of out is pixel columns[j] of row, of bytesPerPixel bytes.
+template <std::size_t BytesPerPixel>
+void PickPixelsOf(const std::uint8_t* row, const std::vector<std::int32_t>& columns, std::uint8_t* out) {
+    for (const std::int32_t x : columns) {
+        std::memcpy(out, row + static_cast<std::size_t>(x) * BytesPerPixel, BytesPerPixel);
+        out += BytesPerPixel;
+    }
+}
+inline void PickPixels(const std::uint8_t* row, const std::vector<std::int32_t>& columns, std::size_t bytesPerPixel,
+                       std::uint8_t* out) {
+    switch (bytesPerPixel) {
+        case 1: return PickPixelsOf<1>(row, columns, out);
+        case 2: return PickPixelsOf<2>(row, columns, out);
+        case 3: return PickPixelsOf<3>(row, columns, out);
+        default: return PickPixelsOf<4>(row, columns, out);
+    }
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <utility>
 
+#include "control_sampling.h"
 #include "image_file.h"
 #include "kvfile_api.h"
 #include "kvfile_counters.h"
@@ -162,8 +163,11 @@ struct MediaFile {
     }
     // The rest of the file into bytes.
     bool ReadWhole() {
-        if (!whole && !bytes.ReadFrom(handle, static_cast<std::size_t>(kMaxFileBytes) + 1, whole)) return false;
-        return whole;
+        if (whole) return true;
+        LARGE_INTEGER at;
+        at.QuadPart = static_cast<LONGLONG>(bytes.size());
+        return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) &&
+               bytes.ReadFrom(handle, static_cast<std::size_t>(kMaxFileBytes) + 1, whole) && whole;
     }
     // Decodes the file once, on the first call that needs its picture.
     bool Decode() {
@@ -265,12 +269,24 @@ std::int32_t KVFILE_CALL FILE_GetOrigVideoFormat(std::uint32_t handleA, std::uin
     return 1;
 }
 
-// Delivers the picture at its own size (the frame size in columns and rows is
-// the caller's business). The request in formatBlock must name the picture's
-// own width and height; imageBlock is taken to hold 4 x width x height + 1120
-// bytes, the size the request implies, and the picture must fit in that.
-std::int32_t KVFILE_CALL FILE_ReadFrame(std::uint32_t handleA, std::uint32_t handleB, std::int32_t /*columns*/,
-                                        std::int32_t /*rows*/, std::int32_t /*first*/, std::int32_t /*count*/,
+// The picked rows and columns of a picture larger than the frame in either
+// side: those that a frame of columns x rows takes, as the matte renderers
+// sample it; none when the frame takes every control pixel (or has none).
+bool FramePicks(const DecodedImage& image, std::int32_t columns, std::int32_t rows, PicturePicks& picks) {
+    if (columns <= 0 || rows <= 0 || (image.width <= columns && image.height <= rows)) return false;
+    picks.columns = ControlColumns(image.width, std::min(columns, image.width));
+    picks.rows = ControlRows(image.height, std::min(rows, image.height));
+    return true;
+}
+
+// Delivers the picture, at its own size when the frame of columns x rows
+// takes all of it, else with only the rows and columns the frame takes (a
+// renderer that maps them pixel to pixel reaches the same control pixels).
+// The request in formatBlock must name the picture's own width and height;
+// imageBlock is taken to hold 4 x width x height + 1120 bytes, the size the
+// request implies, and the picture must fit in that.
+std::int32_t KVFILE_CALL FILE_ReadFrame(std::uint32_t handleA, std::uint32_t handleB, std::int32_t columns,
+                                        std::int32_t rows, std::int32_t /*first*/, std::int32_t /*count*/,
                                         void* imageBlock, void* formatBlock) {
     MediaFile* file = Find(handleA, handleB);
     if (file == nullptr || imageBlock == nullptr || formatBlock == nullptr || !file->Decode()) return 0;
@@ -280,14 +296,23 @@ std::int32_t KVFILE_CALL FILE_ReadFrame(std::uint32_t handleA, std::uint32_t han
     if (request[1] != image.width || request[2] != image.height) return 0;
     const std::size_t blockBytes = static_cast<std::size_t>(image.width) * image.height * 4 + kMediaFormatBlockBytes;
     auto* block = static_cast<std::uint8_t*>(imageBlock);
-    const std::size_t pixelBytes = static_cast<std::size_t>(image.width) * image.height * (image.bitsPerPixel / 8);
+    PicturePicks picks;
+    const bool picked = FramePicks(image, columns, rows, picks);
+    const std::size_t bytesPerPixel = static_cast<std::size_t>(image.bitsPerPixel / 8);
+    const std::size_t pixelBytes = picked ? picks.columns.size() * picks.rows.size() * bytesPerPixel
+                                          : static_cast<std::size_t>(image.width) * image.height * bytesPerPixel;
     const PagesPresent present(block, std::min(kHeaderBytes + image.palette.size() + pixelBytes, blockBytes));
-    if (file->rowsOffset != 0) {
+    if (file->rowsOffset != 0 && !picked) {
         std::uint8_t* pixels = WriteControlHeader(image, pixelBytes, block, blockBytes);
         return pixels != nullptr && ReadAt(file->handle, file->rowsOffset, pixels, pixelBytes) ? 1 : 0;
     }
-    if (file->bmp) return WriteBmpControlImage(file->bytes.data(), file->bytes.size(), block, blockBytes) ? 1 : 0;
-    return WriteControlImage(image, block, blockBytes) ? 1 : 0;
+    const PicturePicks* wanted = picked ? &picks : nullptr;
+    if (file->bmp)
+        return file->ReadWhole() &&
+                       WriteBmpControlImage(file->bytes.data(), file->bytes.size(), block, blockBytes, wanted)
+                   ? 1
+                   : 0;
+    return WriteControlImage(image, block, blockBytes, wanted) ? 1 : 0;
 }
 
 std::int32_t KVFILE_CALL FILE_CloseMediaFile(std::uint32_t handleA, std::uint32_t handleB) {

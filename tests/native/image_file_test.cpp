@@ -57,6 +57,27 @@ Rgb DeliveredPixel(const DecodedImage& image, int x, int yFromTop) {
 
 bool IsBmp(const Bytes& file) { return file.size() >= 2 && file[0] == 'B' && file[1] == 'M'; }
 
+// A control image delivered with only the picks of a whole one: the same
+// header but for its size, the same palette, and pixel (k, j) the whole
+// one's pixel (picks.rows[k], picks.columns[j]).
+void ExpectPickedFrom(const Bytes& picked, const Bytes& whole, const PicturePicks& picks, const std::string& what) {
+    ASSERT_GE(whole.size(), 40u) << what;
+    EXPECT_EQ(Get32(picked, 4), picks.columns.size()) << what;
+    EXPECT_EQ(Get32(picked, 8), picks.rows.size()) << what;
+    EXPECT_TRUE(std::equal(whole.begin() + 12, whole.begin() + 20, picked.begin() + 12)) << what;
+    EXPECT_TRUE(std::equal(whole.begin() + 24, whole.begin() + 40, picked.begin() + 24)) << what;
+    const std::size_t bytesPerPixel = (whole[14] | whole[15] << 8) / 8;
+    const std::size_t paletteBytes = 4 * static_cast<std::size_t>(Get32(whole, 32));
+    ASSERT_TRUE(std::equal(whole.begin() + 40, whole.begin() + 40 + paletteBytes, picked.begin() + 40)) << what;
+    const std::size_t wholeRow = Get32(whole, 4) * bytesPerPixel, pickedRow = picks.columns.size() * bytesPerPixel;
+    for (std::size_t k = 0; k < picks.rows.size(); ++k)
+        for (std::size_t j = 0; j < picks.columns.size(); ++j) {
+            const auto from = whole.begin() + 40 + paletteBytes + picks.rows[k] * wholeRow + picks.columns[j] * bytesPerPixel;
+            const auto to = picked.begin() + 40 + paletteBytes + k * pickedRow + j * bytesPerPixel;
+            ASSERT_TRUE(std::equal(from, from + bytesPerPixel, to)) << what << ": pixel " << k << ", " << j;
+        }
+}
+
 // The two roads a BMP takes to a control image must agree: the reader's
 // (ReadBmp, then WriteControlImage) and the media library's (ReadBmpShape for
 // the block's size, then WriteBmpControlImage straight from the file's bytes,
@@ -91,6 +112,21 @@ void ExpectBothBmpPathsAgree(const Bytes& file, const std::string& what) {
     EXPECT_EQ(block, expected) << what;
     EXPECT_FALSE(WriteBmpControlImage(exact.data(), exact.size(), block.data(), block.size() - 1))
         << what << ": a block one byte short";
+
+    // Only some rows and columns, in any order and repeated: each pixel is the
+    // picked one of the whole block; a pick outside the picture is refused.
+    const std::int32_t w = shape.width, h = shape.height;
+    const PicturePicks picks{{h - 1, 0, h / 2, h / 2}, {w / 3, w - 1, 0}};
+    Bytes picked(block.size() + 12 * 4, 0xEE);  // twelve picked pixels may be more than the picture's
+    ASSERT_TRUE(WriteBmpControlImage(exact.data(), exact.size(), picked.data(), picked.size(), &picks)) << what;
+    ExpectPickedFrom(picked, expected, picks, what);
+    Bytes pickedDecoded(picked.size(), 0xEE);
+    ASSERT_TRUE(WriteControlImage(image, pickedDecoded.data(), pickedDecoded.size(), &picks)) << what;
+    EXPECT_EQ(pickedDecoded, picked) << what << ": picked from the decoded picture";
+    for (const PicturePicks& outside : {PicturePicks{{h}, {0}}, PicturePicks{{0}, {-1}}, PicturePicks{{}, {0}}}) {
+        EXPECT_FALSE(WriteBmpControlImage(exact.data(), exact.size(), picked.data(), picked.size(), &outside)) << what;
+        EXPECT_FALSE(WriteControlImage(image, picked.data(), picked.size(), &outside)) << what;
+    }
 
     // The library's road for a file held only up to its pixels (and whole):
     // ReadBmpHead gives the same shape, and where it finds the rows stored as

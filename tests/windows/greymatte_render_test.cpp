@@ -163,6 +163,15 @@ INSTANTIATE_TEST_SUITE_P(
                       return v;
                   }(),
                   3, 4, 1, -1, 1, 2, [](int y, int x) { return 5.0f * (16 * y + 2 * x); }},
+        // Larger than the frame in both sides at uneven steps: the library
+        // delivers only the columns 0, 2, 4 and the rows 0, 2 that the frame takes.
+        ImageCase{"7 x 5 onto 3 x 2", 7, 5, [] {
+                      std::vector<int> v;
+                      for (int y = 0; y < 5; ++y)
+                          for (int x = 0; x < 7; ++x) v.push_back(5 + 7 * x + 30 * y);
+                      return v;
+                  }(),
+                  2, 3, 1, 1, 1, 2, [](int y, int x) { return 5.0f + 14 * x + 60 * y; }},
         // Hard edge at t 0 going from black to white: the brightest change first.
         ImageCase{"hard edge at the start", 5, 1, {255, 254, 253, 252, 0}, 2, 5, 0, 0, 0, 10,
                   [](int, int x) { return x == 0 ? 128.0f : x <= 2 ? 64.0f : 0.0f; }},
