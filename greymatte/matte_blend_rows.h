@@ -59,8 +59,9 @@ struct MatteNextRow {
     std::size_t controlBytes = 0;
 };
 
-// Blends columns pixels of a row in place over in: pixel x takes the weight of
-// values[x], its control value 0-255. The weights lie in 0 to 255. The vector
+// Blends columns pixels of a row in place over in: pixel x takes the weight
+// that the table holds for values[x] (the renderers key it by control value,
+// or by palette index for an 8-bit control image). The weights lie in 0 to 255. The vector
 // forms fetch next's bytes as well.
 using MatteBlendRowFn = void (*)(Pixel32* in, const Pixel32* out, std::int32_t columns, const std::uint8_t* values,
                                  const MatteWeightTable& table, const MatteNextRow& next);

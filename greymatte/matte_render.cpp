@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 
 #include "matte_vector_rows.h"
 
@@ -17,10 +18,11 @@ int OrderValue(int controlValue, std::int32_t direction) {
     return direction != 0 ? controlValue : 255 - controlValue;
 }
 
-// The control value of the pixel at byte offset `at` of a control row.
+// The key of the weight of the pixel at byte offset `at` of a control row:
+// its palette index (8 bits, the table keyed by index), else its control value.
 template <int Bits>
-int ControlValueAt(const std::uint8_t* row, std::uint32_t at, const std::uint8_t (&paletteValues)[256]) {
-    if (Bits == 8) return paletteValues[row[at]];
+int WeightKeyAt(const std::uint8_t* row, std::uint32_t at) {
+    if (Bits == 8) return row[at];
     if (Bits == 16) {
         const unsigned word = row[at] | row[at + 1] << 8;
         return static_cast<int>(std::max(std::max(word & 0x1F, (word >> 5) & 0x1F), (word >> 10) & 0x1F) * 8);
@@ -28,12 +30,25 @@ int ControlValueAt(const std::uint8_t* row, std::uint32_t at, const std::uint8_t
     return std::max(std::max(row[at], row[at + 1]), row[at + 2]);
 }
 
-// The control value of every pixel of a frame row, from its control row.
+// The weight key of every pixel of a frame row, from its control row.
 template <int Bits>
-void RowControlValues(const std::uint8_t* controlRow, const std::uint32_t* columnOffsets, std::int32_t columns,
-                      const std::uint8_t (&paletteValues)[256], std::uint8_t* values) {
+void RowWeightKeys(const std::uint8_t* controlRow, const std::uint32_t* columnOffsets, std::int32_t columns,
+                   std::uint8_t* keys) {
     for (std::int32_t x = 0; x < columns; ++x)
-        values[x] = static_cast<std::uint8_t>(ControlValueAt<Bits>(controlRow, columnOffsets[x], paletteValues));
+        keys[x] = static_cast<std::uint8_t>(WeightKeyAt<Bits>(controlRow, columnOffsets[x]));
+}
+
+// The weight table of an 8-bit control image, keyed by palette index: entry
+// i is the entry of index i's control value.
+MatteWeightTable KeyedByIndex(const MatteWeightTable& byValue, const std::uint8_t (&valueOfIndex)[256]) {
+    MatteWeightTable table = byValue;
+    for (int i = 0; i < 256; ++i) {
+        const std::uint8_t value = valueOfIndex[i];
+        table.scaled[i] = byValue.scaled[value];
+        table.lanes[i] = byValue.lanes[value];
+        std::memcpy(table.spread[i], byValue.spread[value], sizeof table.spread[i]);
+    }
+    return table;
 }
 
 #if defined(__SSE2__)
@@ -79,26 +94,26 @@ std::int32_t StraightControlValuesSse2(const std::uint8_t* row, std::size_t rowB
 
 #endif
 
-// The control values of a frame row from its control row, at the given
-// level. `straight`: frame column x falls on control column x.
+// The weight keys of a frame row from its control row, at the given level.
+// `straight`: frame column x falls on control column x. An 8-bit straight
+// row's keys are its own bytes, which need no copy: null then.
 template <int Bits>
-void ControlValuesOfRow(SimdLevel level, const std::uint8_t* controlRow, std::size_t controlRowBytes, bool straight,
-                        const std::uint32_t* columnOffsets, std::int32_t columns,
-                        const std::uint8_t (&paletteValues)[256], std::uint8_t* values) {
+const std::uint8_t* WeightKeysOfRow(SimdLevel level, const std::uint8_t* controlRow, std::size_t controlRowBytes,
+                                    bool straight, const std::uint32_t* columnOffsets, std::int32_t columns,
+                                    std::uint8_t* keys) {
+    if (straight && Bits == 8) return controlRow;
     std::int32_t done = 0;
 #if defined(__SSE2__)
     if (straight && Bits == 24 && level == SimdLevel::Avx2)
-        done = StraightRgbValuesAvx2(controlRow, controlRowBytes, columns, values);
-    else if (straight && Bits == 8 && level == SimdLevel::Avx2)
-        done = StraightPaletteValuesAvx2(controlRow, columns, paletteValues, values);
+        done = StraightRgbValuesAvx2(controlRow, controlRowBytes, columns, keys);
     else if (straight && (Bits == 24 || Bits == 32) && level != SimdLevel::Scalar)
-        done = StraightControlValuesSse2<Bits>(controlRow, controlRowBytes, columns, values);
+        done = StraightControlValuesSse2<Bits>(controlRow, controlRowBytes, columns, keys);
 #else
     (void)level;
     (void)controlRowBytes;
-    (void)straight;
 #endif
-    RowControlValues<Bits>(controlRow, columnOffsets + done, columns - done, paletteValues, values + done);
+    RowWeightKeys<Bits>(controlRow, columnOffsets + done, columns - done, keys + done);
+    return keys;
 }
 
 }  // namespace
@@ -157,38 +172,44 @@ std::int32_t MatteRowsWith(SimdLevel level, Pixel32* inImage, const Pixel32* out
     bool straight = true;
     for (std::size_t x = 0; x < columnOffsets.size(); ++x) straight = straight && columnOffsets[x] == x * bytesPerPixel;
     const std::vector<std::int32_t> controlRows = ControlRows(control.height, rows);
-    std::uint8_t paletteValues[256] = {};
-    if (control.bitsPerPixel == 8) PaletteControlValues(control, paletteValues);
-    const MatteWeightTable table = MakeMatteWeightTable(weights);
-    std::vector<std::uint8_t> values(static_cast<std::size_t>(columns) + 1);  // + 1: never empty
+    const MatteWeightTable byValue = MakeMatteWeightTable(weights);
+    MatteWeightTable byIndex;
+    if (control.bitsPerPixel == 8) {
+        std::uint8_t paletteValues[256];
+        PaletteControlValues(control, paletteValues);
+        byIndex = KeyedByIndex(byValue, paletteValues);
+    }
+    const MatteWeightTable& table = control.bitsPerPixel == 8 ? byIndex : byValue;
+    std::vector<std::uint8_t> keys(static_cast<std::size_t>(columns) + 1);  // + 1: never empty
 
-    std::int32_t valuesRow = -1;  // the control row whose values are held
+    std::int32_t keysRow = -1;  // the control row whose keys are held
+    const std::uint8_t* rowKeys = keys.data();
     const bool finished =
         ForEachRow(rows, RowNumbering::FromZero, StopLeaves::RowInHand, callbacks, [&](std::int32_t y) {
             const std::size_t offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(columns);
-            // Frame rows that fall on the same control row share its values.
-            if (controlRows[y] != valuesRow) {
-                valuesRow = controlRows[y];
-                const std::uint8_t* controlRow = control.pixels + static_cast<std::size_t>(valuesRow) * controlRowBytes;
+            // Frame rows that fall on the same control row share its keys.
+            if (controlRows[y] != keysRow) {
+                keysRow = controlRows[y];
+                const std::uint8_t* controlRow = control.pixels + static_cast<std::size_t>(keysRow) * controlRowBytes;
                 const std::uint32_t* offsets = columnOffsets.data();
-                std::uint8_t* rowValues = values.data();
+                std::uint8_t* into = keys.data();
                 switch (control.bitsPerPixel) {
-                    case 8: ControlValuesOfRow<8>(level, controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
-                    case 16: ControlValuesOfRow<16>(level, controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
-                    case 24: ControlValuesOfRow<24>(level, controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
-                    default: ControlValuesOfRow<32>(level, controlRow, controlRowBytes, straight, offsets, columns, paletteValues, rowValues); break;
+                    case 8: rowKeys = WeightKeysOfRow<8>(level, controlRow, controlRowBytes, straight, offsets, columns, into); break;
+                    case 16: rowKeys = WeightKeysOfRow<16>(level, controlRow, controlRowBytes, straight, offsets, columns, into); break;
+                    case 24: rowKeys = WeightKeysOfRow<24>(level, controlRow, controlRowBytes, straight, offsets, columns, into); break;
+                    default: rowKeys = WeightKeysOfRow<32>(level, controlRow, controlRowBytes, straight, offsets, columns, into); break;
                 }
             }
             MatteNextRow next;
             if (y + 1 < rows) {
                 next.in = inImage + offset + columns;
                 next.out = outImage + offset + columns;
-                if (controlRows[y + 1] != valuesRow) {
+                if (controlRows[y + 1] != keysRow) {
                     next.control = control.pixels + static_cast<std::size_t>(controlRows[y + 1]) * controlRowBytes;
                     next.controlBytes = controlRowBytes;
                 }
             }
-            blendRow(inImage + offset, outImage + offset, columns, values.data(), table, next);
+            blendRow(inImage + offset, outImage + offset, columns, rowKeys, table, next);
         });
     return finished ? 1 : 0;
 }

@@ -1,5 +1,5 @@
-// The matte's rows in 256-bit vectors: the blend row and the 8- and 24-bit
-// control values. This file alone is built for AVX2, and its functions are
+// The matte's rows in 256-bit vectors: the blend row and the 24-bit control
+// values. This file alone is built for AVX2, and its functions are
 // called only where the processor has it.
 
 #include "matte_vector_rows.h"
@@ -66,28 +66,4 @@ std::int32_t StraightRgbValuesAvx2(const std::uint8_t* row, std::size_t rowBytes
     return x;
 }
 
-// Each index looked up in the 256 palette values as sixteen parts of sixteen.
-// The byte shuffle picks within every part by the index's low four bits, and
-// gives 0 for an index whose bit 7 is set: the index XOR 16k has a high half
-// of 0 only in part k, and adding 0x70 with saturation sets bit 7 in all
-// others, so only part k's value survives the OR.
-std::int32_t StraightPaletteValuesAvx2(const std::uint8_t* row, std::int32_t columns,
-                                       const std::uint8_t (&paletteValues)[256], std::uint8_t* values) {
-    __m256i parts[16];
-    for (int k = 0; k < 16; ++k)
-        parts[k] = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(paletteValues + 16 * k)));
-    const __m256i outsidePart = _mm256_set1_epi8(0x70);
-    std::int32_t x = 0;
-    for (; x + 32 <= columns; x += 32) {
-        const __m256i index = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + x));
-        __m256i found = _mm256_setzero_si256();
-        for (int k = 0; k < 16; ++k) {
-            const __m256i part = _mm256_set1_epi8(static_cast<char>(16 * k));
-            const __m256i pick = _mm256_adds_epu8(_mm256_xor_si256(index, part), outsidePart);
-            found = _mm256_or_si256(found, _mm256_shuffle_epi8(parts[k], pick));
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(values + x), found);
-    }
-    return x;
-}
 #endif

@@ -26,9 +26,6 @@ void MatteBlendRowAvx2(Pixel32* in, const Pixel32* out, std::int32_t columns, co
 // values it wrote; the scalar form does the rest.
 std::int32_t StraightRgbValuesAvx2(const std::uint8_t* row, std::size_t rowBytes, std::int32_t columns,
                                    std::uint8_t* values);
-// The same for 8-bit pixels through the palette's control values, thirty-two a step.
-std::int32_t StraightPaletteValuesAvx2(const std::uint8_t* row, std::int32_t columns,
-                                       const std::uint8_t (&paletteValues)[256], std::uint8_t* values);
 
 #if defined(__SSE2__)
 
