@@ -228,12 +228,12 @@ bool ClipReader::Open(const FfmpegTool& tool, const ClipInfo& clip, const Rate& 
     rows_ = rows;
     bytes_.resize(static_cast<std::size_t>(columns) * rows * 4);
     const std::string filters = ReadFilters(clip, rate, columns, rows, fit, first, count);
-    return link_.Listen(error) &&
+    return link_.Create(tool, FrameLink::Direction::FromChild, error) &&
            child_.Start(tool, tool.ffmpeg,
                         {"-nostdin", "-v", "error", "-i", tool.PathFor(clip.path), "-map", "0:v:0", "-vf", filters,
-                         "-f", "rawvideo", "-pix_fmt", "bgra", link_.Url()},
-                        error) &&
-           link_.Accept(child_, "the frames of " + clip.path, error);
+                         "-f", "rawvideo", "-pix_fmt", "bgra", "-y", link_.Path()},
+                        error, &link_) &&
+           link_.Open(child_, "the frames of " + clip.path, error);
 }
 
 bool ClipReader::Next(Frame& frame, std::string& error) {

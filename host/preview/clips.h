@@ -1,6 +1,6 @@
 #pragma once
 // Video clips through FFmpeg: what a clip holds (ffprobe), and its frames as
-// raw pictures (an ffmpeg decoding into a loopback socket).
+// raw pictures (an ffmpeg decoding into a frame channel).
 
 #include <cstdint>
 #include <memory>
@@ -71,6 +71,6 @@ private:
     std::string path_;
     std::int32_t columns_ = 0, rows_ = 0;
     std::vector<std::uint8_t> bytes_;
-    ChildRun child_;
     FrameLink link_;
+    ChildRun child_;  // ended before its channel goes
 };

@@ -1,5 +1,5 @@
-#include <winsock2.h>
 #include <windows.h>
+#include <ntsecapi.h>
 
 #include "ffmpeg_child.h"
 
@@ -19,14 +19,21 @@ WineUnixFileNameFn WineUnixFileName() {
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
 }
 
-std::string UnixPath(const std::wstring& path) {
+// false when Wine cannot map the path (or this is no Wine).
+bool ToUnixPath(const std::wstring& path, std::string& converted) {
     std::error_code ignored;
     const std::wstring full = std::filesystem::absolute(path, ignored).wstring();
-    char* unixName = WineUnixFileName()(full.c_str());
-    if (unixName == nullptr) return Utf8FromWide(path);
-    std::string converted = unixName;
+    const WineUnixFileNameFn unixFileName = WineUnixFileName();
+    char* unixName = unixFileName != nullptr ? unixFileName(full.c_str()) : nullptr;
+    if (unixName == nullptr) return false;
+    converted = unixName;
     HeapFree(GetProcessHeap(), 0, unixName);
-    return converted;
+    return true;
+}
+
+std::string UnixPath(const std::wstring& path) {
+    std::string converted;
+    return ToUnixPath(path, converted) ? converted : Utf8FromWide(path);
 }
 
 bool IsFile(const std::wstring& path) {
@@ -90,11 +97,25 @@ std::string ReadText(const std::wstring& path, std::size_t limit) {
 
 // The child's wrapper under Wine: Wine starts a Unix program without a
 // process to wait on, so a shell runs it and leaves its process id and, at
-// its end, its exit code in files. The shell itself says nothing (not even
-// that the child was stopped).
+// its end, its exit code in files. When the child has a frame channel, the
+// shell first makes its folder, private to the user and failing when the name
+// is taken, and the FIFO in it, and hands the child the FIFO already open on
+// descriptor 3: for reading, so that frames sent before the child gets to
+// them wait in it; or for writing, with the shell holding it open for reading
+// meanwhile, so that frames are never written to a FIFO without a reader. The
+// FIFO takes 1 MiB at a time (perl is the shell's way to the call; 64 KiB
+// would take many times the switches). The shell removes both when the child
+// ends, however it ends. It says nothing itself (not even that the child was
+// stopped) and outlives a Ctrl-C at the terminal, so that it still cleans up.
 constexpr char kUnixWrapper[] =
-    "out=$1 err=$2 status=$3 pid=$4; shift 4; exec 2>/dev/null; "
-    "\"$@\" </dev/null >\"$out\" 2>\"$err\" & echo $! >\"$pid\"; wait $!; echo $? >\"$status\"";
+    "out=$1 err=$2 status=$3 pid=$4 link=$5 feed=$6; shift 6; exec 2>/dev/null; trap '' INT; "
+    "if [ -n \"$link\" ]; then f=$link/frames; "
+    "if ! (umask 077 && mkdir \"$link\" && mkfifo \"$f\"); then "
+    "echo \"cannot make the private folder $link for the frames\" >\"$err\"; echo 1 >\"$status\"; exit; fi; "
+    "exec 5<>\"$f\"; if [ \"$feed\" = in ]; then exec 3<\"$f\"; else exec 3>\"$f\" 4<\"$f\"; fi; exec 5<&-; "
+    "perl -e 'fcntl(STDIN, 1031, 1048576)' <&3; fi; "
+    "\"$@\" </dev/null >\"$out\" 2>\"$err\" 4<&- & echo $! >\"$pid\"; exec 3<&-; wait $!; code=$?; "
+    "exec 4<&-; [ -z \"$link\" ] || rm -rf \"$link\"; echo $code >\"$status\"";
 
 // Wine makes no Windows process for a Unix program, and the process and thread
 // handles it returns are left uninitialised: they may name any handle of ours
@@ -170,7 +191,7 @@ ChildRun::~ChildRun() {
 }
 
 bool ChildRun::Start(const FfmpegTool& tool, const std::string& program, const std::vector<std::string>& arguments,
-                     std::string& error) {
+                     std::string& error, const FrameLink* link) {
     unix_ = tool.unixPrograms;
     outFile_ = TemporaryFile();
     errFile_ = TemporaryFile();
@@ -186,6 +207,8 @@ bool ChildRun::Start(const FfmpegTool& tool, const std::string& program, const s
         std::vector<std::string> words = {"Z:\\bin\\sh", "-c", kUnixWrapper, "sh"};
         for (const std::wstring* file : {&outFile_, &errFile_, &statusFile_, &pidFile_})
             words.push_back(UnixPath(*file));
+        words.push_back(link != nullptr ? link->UnixFolder() : "");
+        words.push_back(link != nullptr && link->ToChild() ? "in" : "out");
         words.push_back(tool.PathFor(program));
         words.insert(words.end(), arguments.begin(), arguments.end());
         started_ = StartUnix(words);
@@ -210,6 +233,15 @@ bool ChildRun::Start(const FfmpegTool& tool, const std::string& program, const s
     }
     if (!started_) error = "cannot run " + program + " (Windows error " + std::to_string(GetLastError()) + ")";
     return started_;
+}
+
+bool ChildRun::WaitStarted() {
+    if (!started_) return false;
+    if (!unix_) return true;
+    while (ReadText(pidFile_, 64).find('\n') == std::string::npos)
+        if (Ended()) return false;
+        else Sleep(1);
+    return true;
 }
 
 bool ChildRun::Ended() {
@@ -267,90 +299,197 @@ std::string ChildRun::LastMessage() const {
 
 // ---------------------------------------------------------------- FrameLink
 
+namespace {
+
+// A name no other process can guess: 128 random bits.
+bool RandomName(std::wstring& name) {
+    unsigned char bits[16];
+    if (!RtlGenRandom(bits, sizeof bits)) return false;
+    name = L"preview-frames-";
+    for (const unsigned char byte : bits) {
+        name += L"0123456789abcdef"[byte >> 4];
+        name += L"0123456789abcdef"[byte & 15];
+    }
+    return true;
+}
+
+// A security descriptor whose list lets the current user alone in.
+class OwnerOnly {
+public:
+    bool Make() {
+        HANDLE token = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+        DWORD size = 0;
+        GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        user_.resize(size);
+        const bool got = size > 0 && GetTokenInformation(token, TokenUser, user_.data(), size, &size);
+        CloseHandle(token);
+        if (!got) return false;
+        const PSID sid = reinterpret_cast<TOKEN_USER*>(user_.data())->User.Sid;
+        acl_.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + GetLengthSid(sid));
+        ACL* acl = reinterpret_cast<ACL*>(acl_.data());
+        return InitializeAcl(acl, static_cast<DWORD>(acl_.size()), ACL_REVISION) &&
+               AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, sid) &&
+               InitializeSecurityDescriptor(&descriptor_, SECURITY_DESCRIPTOR_REVISION) &&
+               SetSecurityDescriptorDacl(&descriptor_, TRUE, acl, FALSE);
+    }
+    SECURITY_ATTRIBUTES Attributes() { return {sizeof(SECURITY_ATTRIBUTES), &descriptor_, FALSE}; }
+
+private:
+    std::vector<unsigned char> user_, acl_;  // DWORD-aligned by the allocator
+    SECURITY_DESCRIPTOR descriptor_{};
+};
+
+// The error of a child that ended before it opened its channel.
+void EndedEarly(ChildRun& child, const std::string& what, std::string& error) {
+    if (child.Finish(error)) error = "ffmpeg ended before it took " + what;
+    else error = what + ": " + error;
+}
+
+constexpr DWORD kPipeBuffer = 4 << 20;
+constexpr std::size_t kChunk = 8 << 20;  // a 1080p frame in one call
+
+}  // namespace
+
 FrameLink::~FrameLink() {
     Close();
-    if (listener_ != kNone) closesocket(listener_);
+    if (event_ != nullptr) CloseHandle(event_);
+    // The child's shell removes the channel; this is for a shell that was killed.
+    if (!folder_.empty()) {
+        DeleteFileW(fifo_.c_str());
+        RemoveDirectoryW(folder_.c_str());
+    }
 }
 
-bool FrameLink::Listen(std::string& error) {
-    static const bool ready = [] {
-        WSADATA data;
-        return WSAStartup(MAKEWORD(2, 2), &data) == 0;
-    }();
-    listener_ = ready ? socket(AF_INET, SOCK_STREAM, IPPROTO_TCP) : kNone;
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    int length = sizeof address;
-    if (listener_ == kNone || bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(listener_, 1) != 0 || getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        error = "cannot open a loopback socket for the frames (error " + std::to_string(WSAGetLastError()) + ")";
+bool FrameLink::Create(const FfmpegTool& tool, Direction direction, std::string& error) {
+    unix_ = tool.unixPrograms;
+    direction_ = direction;
+    std::wstring name;
+    event_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (event_ == nullptr || !RandomName(name)) {
+        error = "cannot make a channel for the frames (Windows error " + std::to_string(GetLastError()) + ")";
         return false;
     }
-    // A child started later must not hold the socket open.
-    SetHandleInformation(reinterpret_cast<HANDLE>(listener_), HANDLE_FLAG_INHERIT, 0);
-    port_ = ntohs(address.sin_port);
-    return true;
-}
-
-std::string FrameLink::Url() const { return "tcp://127.0.0.1:" + std::to_string(port_); }
-
-bool FrameLink::Accept(ChildRun& child, const std::string& what, std::string& error) {
-    for (;;) {
-        fd_set ready;
-        FD_ZERO(&ready);
-        FD_SET(static_cast<SOCKET>(listener_), &ready);
-        timeval wait{0, 20000};
-        if (select(0, &ready, nullptr, nullptr, &wait) > 0) break;
-        if (child.Ended()) {
-            if (child.Finish(error)) error = "ffmpeg ended before it took " + what;
-            else error = what + ": " + error;
+    if (unix_) {
+        wchar_t temporary[MAX_PATH + 1];
+        const DWORD length = GetTempPathW(MAX_PATH + 1, temporary);
+        if (length == 0 || length > MAX_PATH || !ToUnixPath(temporary + name, unixFolder_)) {
+            error = "cannot find a temporary folder for the frames' channel";
             return false;
         }
+        folder_ = temporary + name;
+        fifo_ = folder_ + L"\\frames";
+        childPath_ = "pipe:3";
+        return true;
     }
-    peer_ = accept(listener_, nullptr, nullptr);
-    closesocket(listener_);
-    listener_ = kNone;
-    if (peer_ == kNone) {
-        error = "ffmpeg did not connect for " + what;
+    const std::wstring pipe = L"\\\\.\\pipe\\" + name;
+    childPath_ = Utf8FromWide(pipe);
+    OwnerOnly owner;
+    const bool owned = owner.Make();
+    SECURITY_ATTRIBUTES attributes = owner.Attributes();
+    const DWORD access = direction == Direction::ToChild ? PIPE_ACCESS_OUTBOUND : PIPE_ACCESS_INBOUND;
+    HANDLE created = owned ? CreateNamedPipeW(pipe.c_str(), access | FILE_FLAG_FIRST_PIPE_INSTANCE | FILE_FLAG_OVERLAPPED,
+                                              PIPE_TYPE_BYTE | PIPE_WAIT | PIPE_REJECT_REMOTE_CLIENTS, 1, kPipeBuffer,
+                                              kPipeBuffer, 0, &attributes)
+                           : INVALID_HANDLE_VALUE;
+    if (created == INVALID_HANDLE_VALUE) {
+        error = "cannot make a pipe for the frames (Windows error " + std::to_string(GetLastError()) + ")";
         return false;
     }
-    SetHandleInformation(reinterpret_cast<HANDLE>(peer_), HANDLE_FLAG_INHERIT, 0);
-    const int buffer = 4 << 20;
-    setsockopt(peer_, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&buffer), sizeof buffer);
-    setsockopt(peer_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffer), sizeof buffer);
+    handle_ = created;
     return true;
+}
+
+bool FrameLink::Open(ChildRun& child, const std::string& what, std::string& error) {
+    child_ = &child;
+    if (!unix_) {
+        OVERLAPPED connect{};
+        connect.hEvent = event_;
+        ResetEvent(event_);
+        DWORD ignored = 0;
+        if (ConnectNamedPipe(handle_, &connect) || GetLastError() == ERROR_PIPE_CONNECTED ||
+            (GetLastError() == ERROR_IO_PENDING && Wait(&connect, ignored)))
+            return true;
+        if (child.Ended()) EndedEarly(child, what, error);
+        else error = "ffmpeg did not open the pipe for " + what + " (Windows error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    // The FIFO exists once the program runs. Writes are overlapped, to be given
+    // up when the child ends: Wine opens a FIFO for writing as for reading too,
+    // so a write would otherwise wait for ever. Reads end when the child, the
+    // one writer, has ended.
+    if (!child.WaitStarted()) {
+        EndedEarly(child, what, error);
+        return false;
+    }
+    const bool toChild = direction_ == Direction::ToChild;
+    HANDLE opened = CreateFileW(fifo_.c_str(), toChild ? GENERIC_WRITE : GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                toChild ? FILE_FLAG_OVERLAPPED : 0, nullptr);
+    if (opened == INVALID_HANDLE_VALUE) {
+        error = "cannot open the channel for " + what + " (Windows error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
+    handle_ = opened;
+    return true;
+}
+
+// Waits for an overlapped transfer; one that the child's end leaves waiting is cancelled.
+bool FrameLink::Wait(void* overlapped, unsigned long& done) {
+    OVERLAPPED* transfer = static_cast<OVERLAPPED*>(overlapped);
+    bool cancelled = false;
+    while (WaitForSingleObject(event_, 20) == WAIT_TIMEOUT)
+        if (!cancelled && child_->Ended()) {
+            CancelIoEx(handle_, transfer);
+            cancelled = true;
+        }
+    return GetOverlappedResult(handle_, transfer, &done, TRUE) != 0;
 }
 
 bool FrameLink::Send(const void* bytes, std::size_t count) {
     const char* next = static_cast<const char*>(bytes);
-    while (count > 0) {
-        const int sent = send(peer_, next, static_cast<int>(std::min<std::size_t>(count, 1 << 20)), 0);
-        if (sent <= 0) return false;
+    while (count > 0 && handle_ != nullptr) {
+        OVERLAPPED transfer{};
+        transfer.hEvent = event_;
+        ResetEvent(event_);
+        DWORD sent = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min(count, kChunk));
+        if ((!WriteFile(handle_, next, chunk, nullptr, &transfer) && GetLastError() != ERROR_IO_PENDING) ||
+            !Wait(&transfer, sent) || sent == 0)
+            return false;
         next += sent;
-        count -= static_cast<std::size_t>(sent);
+        count -= sent;
     }
-    return true;
+    return count == 0;
 }
 
 bool FrameLink::Receive(void* bytes, std::size_t count, bool& ended) {
     char* next = static_cast<char*>(bytes);
     const std::size_t wanted = count;
-    while (count > 0) {
-        const int got = recv(peer_, next, static_cast<int>(std::min<std::size_t>(count, 1 << 20)), 0);
-        if (got <= 0) {
-            ended = count == wanted;
-            return false;
+    while (count > 0 && handle_ != nullptr) {
+        const DWORD chunk = static_cast<DWORD>(std::min(count, kChunk));
+        DWORD got = 0;
+        if (unix_) {
+            if (!ReadFile(handle_, next, chunk, &got, nullptr)) got = 0;
+        } else {
+            OVERLAPPED transfer{};
+            transfer.hEvent = event_;
+            ResetEvent(event_);
+            if ((!ReadFile(handle_, next, chunk, nullptr, &transfer) && GetLastError() != ERROR_IO_PENDING) ||
+                !Wait(&transfer, got))
+                got = 0;  // a broken pipe: the child closed its end
         }
+        if (got == 0) break;
         next += got;
-        count -= static_cast<std::size_t>(got);
+        count -= got;
     }
-    return true;
+    ended = count == wanted;
+    return count == 0;
 }
 
 void FrameLink::Close() {
-    if (peer_ == kNone) return;
-    shutdown(peer_, SD_BOTH);
-    closesocket(peer_);
-    peer_ = kNone;
+    if (handle_ == nullptr) return;
+    // A pipe's bytes still on their way reach the child before its end.
+    if (!unix_ && direction_ == Direction::ToChild) FlushFileBuffers(handle_);
+    CloseHandle(handle_);
+    handle_ = nullptr;
 }

@@ -2,8 +2,8 @@
 // FFmpeg and ffprobe run as child programs: ffmpeg.exe on the PATH, or, under
 // Wine, the system's own. A child never reads the console (its input is
 // empty), its messages go to a file that a failure is reported from, and raw
-// frames travel to and from it over a loopback socket, which both a Windows
-// and a Unix child can open.
+// frames travel to and from it through a channel that only this user's
+// processes can open (FrameLink).
 
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +25,8 @@ const FfmpegTool& FindFfmpeg();
 // What to install when FFmpeg is missing.
 std::string FfmpegMissing(const std::string& what);
 
+class FrameLink;
+
 // One run of a tool.
 class ChildRun {
 public:
@@ -33,9 +35,14 @@ public:
     ChildRun& operator=(const ChildRun&) = delete;
     ~ChildRun();
 
-    // Starts program (a path FindFfmpeg gave) with the arguments; false with a message.
+    // Starts program (a path FindFfmpeg gave) with the arguments; false with a
+    // message. A Unix child's shell makes link's channel before the program
+    // starts and removes it when the program ends.
     bool Start(const FfmpegTool& tool, const std::string& program, const std::vector<std::string>& arguments,
-               std::string& error);
+               std::string& error, const FrameLink* link = nullptr);
+    // Waits until the program itself runs (a Unix child's shell has made the
+    // channel); false when the child ended first.
+    bool WaitStarted();
     // Whether it has ended (exitCode is then set).
     bool Ended();
     // Waits for its end; false with its own last message when it failed.
@@ -55,20 +62,33 @@ private:
     bool ended_ = false;
 };
 
-// A loopback socket that a child connects to ("tcp://127.0.0.1:PORT" in its
-// arguments) for raw frames.
+// The raw frames between this program and one child, through a channel that
+// only the current user can reach. For a Unix child under Wine: a FIFO in a
+// folder of a random name in the temporary folder, which the child's shell
+// makes with mode 0700 (failing when the name is taken) and removes when the
+// child ends; this side opens it through Wine's mapping of Unix paths. For a
+// Windows child: a named pipe of a random name, one instance, local clients
+// only, open to the current user alone.
 class FrameLink {
 public:
+    enum class Direction { ToChild, FromChild };
+
     FrameLink() = default;
     FrameLink(const FrameLink&) = delete;
     FrameLink& operator=(const FrameLink&) = delete;
     ~FrameLink();
 
-    // Listens on a free port; false with a message.
-    bool Listen(std::string& error);
-    std::string Url() const;
-    // Waits for child to connect; false with the child's message when it ends first.
-    bool Accept(ChildRun& child, const std::string& what, std::string& error);
+    // Makes a name for the channel (and a Windows child's pipe); false with a message.
+    bool Create(const FfmpegTool& tool, Direction direction, std::string& error);
+    // The channel as the child's arguments name it.
+    std::string Path() const { return childPath_; }
+    bool ToChild() const { return direction_ == Direction::ToChild; }
+    // The Unix folder a Unix child's shell makes and removes.
+    std::string UnixFolder() const { return unixFolder_; }
+    // Opens this end once child (started with this link) has made the channel:
+    // false with the child's message when it ends first.
+    bool Open(ChildRun& child, const std::string& what, std::string& error);
+    // false when the child no longer takes them.
     bool Send(const void* bytes, std::size_t count);
     // Fills count bytes; false at the end of the stream (ended: before the first byte).
     bool Receive(void* bytes, std::size_t count, bool& ended);
@@ -76,8 +96,13 @@ public:
     void Close();
 
 private:
-    // Winsock's SOCKET, kept here without its header, which must come before <windows.h>.
-    static constexpr std::uintptr_t kNone = ~std::uintptr_t{0};
-    std::uintptr_t listener_ = kNone, peer_ = kNone;
-    int port_ = 0;
+    bool Wait(void* overlapped, unsigned long& done);
+
+    Direction direction_ = Direction::FromChild;
+    bool unix_ = false;
+    std::wstring folder_, fifo_;  // a Unix child's channel, as Windows paths
+    std::string unixFolder_, childPath_;
+    void* handle_ = nullptr;  // this end, once open (a Windows child's pipe from Create)
+    void* event_ = nullptr;   // for the waits of overlapped transfers
+    ChildRun* child_ = nullptr;
 };

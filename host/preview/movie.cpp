@@ -40,9 +40,9 @@ std::string SideSound(const ClipInfo* clip, int input, int frames, const Rate& r
 }
 
 // The inputs and filters of the encoder: the In clip up to the transition,
-// the frames sent over the socket, the Out clip after it, joined into [v]
+// the frames sent through the channel, the Out clip after it, joined into [v]
 // (and, when either clip has sound, [a]).
-std::vector<std::string> EncoderArguments(const FfmpegTool& tool, const MoviePlan& plan, const std::string& url,
+std::vector<std::string> EncoderArguments(const FfmpegTool& tool, const MoviePlan& plan, const std::string& channel,
                                           const std::string& temporary, bool gif) {
     const std::string size = std::to_string(plan.columns) + "x" + std::to_string(plan.rows);
     std::vector<std::string> words = {"-nostdin", "-v", "error", "-y"};
@@ -61,7 +61,7 @@ std::vector<std::string> EncoderArguments(const FfmpegTool& tool, const MoviePla
     }
     const int sent = inputs++;
     words.insert(words.end(), {"-f", "rawvideo", "-pix_fmt", "bgra", "-s", size, "-framerate", plan.rate.Text(),
-                               "-i", url});
+                               "-i", channel});
     graph += "[" + std::to_string(sent) + ":v]setsar=1[sent];";
     joined += "[sent]";
     ++parts;
@@ -142,10 +142,11 @@ bool MovieWriter::Open(const FfmpegTool& tool, const MoviePlan& plan, std::strin
     temporary_ = PartialFileName(plan.path);
     bytes_.resize(static_cast<std::size_t>(plan.columns) * plan.rows * 4);
     const bool open =
-        link_.Listen(error) &&
-        child_.Start(tool, tool.ffmpeg, EncoderArguments(tool, plan, link_.Url(), temporary_, EndsWith(plan.path, ".gif")),
-                     error) &&
-        link_.Accept(child_, "the frames of " + plan.path, error);
+        link_.Create(tool, FrameLink::Direction::ToChild, error) &&
+        child_.Start(tool, tool.ffmpeg,
+                     EncoderArguments(tool, plan, link_.Path(), temporary_, EndsWith(plan.path, ".gif")), error,
+                     &link_) &&
+        link_.Open(child_, "the frames of " + plan.path, error);
     if (!open) Abandon();
     running_ = open;
     return open;
@@ -182,8 +183,8 @@ MovieWriter::~MovieWriter() {
 
 void MovieWriter::Abandon() {
     running_ = false;
-    link_.Close();
     child_.Stop();
+    link_.Close();
     std::error_code ignored;
     std::filesystem::remove(PathFromUtf8(temporary_), ignored);
 }

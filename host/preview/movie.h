@@ -50,7 +50,7 @@ public:
 private:
     std::string path_, temporary_;
     std::vector<std::uint8_t> bytes_;
-    ChildRun child_;
     FrameLink link_;
+    ChildRun child_;  // ended before its channel goes
     bool running_ = false;
 };

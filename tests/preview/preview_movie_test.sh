@@ -29,6 +29,9 @@ ffmpeg -nostdin -v error -y -i "$work/B.mp4" -vf scale=160:90 -c:v libx264 -pix_
 convert "$IN" -resize 320x180! "$work/still.png"
 A="$work/A.mp4"
 B="$work/B.mp4"
+# Wine's temporary folder, where the frames' channels live while a render runs.
+temp=$(winepath -u "$(wine cmd /c 'echo %TEMP%' </dev/null | tr -d '\r')")
+touch "$work/started"
 
 # field FILE STREAM ENTRY: one entry of a stream (v:0, a:0) as ffprobe gives it.
 # (FFmpeg's tools read their input for commands: here they get none, as the tables are read from it.)
@@ -253,6 +256,21 @@ for _ in $(seq 300); do
     [ -e "$work/stopped/frame_001.png" ] && break
     sleep 0.1
 done
+# The frames reach the encoder through a FIFO in a folder that only this user
+# can enter, never through a network socket that any process could reach.
+channel=$(pgrep -af "$work/stopped.mp4" | grep -o '/[^ ]*/preview-frames-[0-9a-f]*' | head -1)
+if [ -z "$channel" ]; then
+    fail "no channel folder beside the encoder: $(pgrep -af "$work/stopped.mp4")"
+else
+    [ "$(stat -c '%a %u' "$channel")" = "700 $(id -u)" ] ||
+        fail "the channel's folder has mode and owner $(stat -c '%a %u' "$channel"), not 700 $(id -u)"
+    [ -p "$channel/frames" ] && [ "$(stat -c %a "$channel/frames")" = 600 ] ||
+        fail "no FIFO of mode 600 in the channel's folder: $(ls -la "$channel")"
+fi
+# (Wine's sockets belong to its server, shared with other programs: the child's end is the telling one.)
+for child in $(pgrep -f "$work/stopped.mp4"); do
+    ss -Htanp | grep -F "pid=$child," && fail "the render's process $child has a TCP socket"
+done
 kill -INT "$pid"
 wait "$pid"
 status=$?
@@ -261,6 +279,7 @@ expect_status 130
 grep -qF "no contact sheet and no movie" "$work/err.txt" || fail "no stop message: $(cat "$work/err.txt")"
 expect_no_output "$work/stopped.mp4"
 pgrep -f "$work/stopped.mp4" >/dev/null && fail "the encoder still runs after the stop"
+[ -n "$channel" ] && [ -e "$channel" ] && fail "the channel's folder is left after the stop: $channel"
 
 #  names ---------------------------------------------------------------------------
 
@@ -302,6 +321,17 @@ done <<EOF
 a plain name|$work/pct/100%.png|3
 a plain name written with %%|$work/pct/100%%.png|3
 EOF
+
+# The channels of every render above, joins, failures and the stop alike, are
+# gone (another test's render may still be using its own for a moment).
+case_name="no frame channel is left behind"
+for channel in $(find "$temp" -maxdepth 1 -name 'preview-frames-*' -newer "$work/started"); do
+    for _ in $(seq 100); do
+        [ -e "$channel" ] || break
+        sleep 0.1
+    done
+    [ -e "$channel" ] && fail "left behind: $channel"
+done
 
 echo "preview movie tests: $failures failures"
 [ "$failures" -eq 0 ]
