@@ -211,26 +211,61 @@ Timing Measure(const PluginLibrary& plugin, const PluginCase& c, const std::stri
 }
 
 // The matte's renderers alone, as compiled into the plug-in, over a control
-// image of the frame's size already in memory (24-bit random colours).
+// image of the frame's size already in memory (24-bit random colours, or
+// random indices over a random palette).
 // At t = 0.3 every weight is whole; at 0.77 the feathered ones have fractions.
 struct MatteKernelCase {
     const char* what;
     decltype(&FeatheredMatteRows) renderer;
     float t;
+    int bitsPerPixel = 24;
 };
 const MatteKernelCase kMatteKernels[] = {
     {"feathered rows", FeatheredMatteRows, 0.3f},
     {"feathered rows t 0.77", FeatheredMatteRows, 0.77f},
     {"hard-edge rows", HardMatteRows, 0.3f},
+    {"feathered rows 8-bit", FeatheredMatteRows, 0.3f, 8},
 };
 constexpr char kMatteKernelsName[] = "greymatte lib";
 
 Timing MeasureMatteKernel(const MatteKernelCase& c, FrameSize size, Residency residency) {
-    std::vector<std::uint8_t> block = RandomControlBlock(size.columns, size.rows);
+    std::vector<std::uint8_t> block = c.bitsPerPixel == 8 ? RandomPaletteControlBlock(size.columns, size.rows)
+                                                          : RandomControlBlock(size.columns, size.rows);
     ControlImageView view;
     ViewControlImage(block.data(), block.size(), view);
     return TimeAgainstBound(size, residency, [&](Pixel32* in, const Pixel32* out) {
         c.renderer(in, out, size.rows, size.columns, 0, c.t, view, RowCallbacks{});
+    });
+}
+
+// The floor of the matte over a control file of the frame's size, as its work
+// is specified: every frame a fresh zero-filled movable block of the size the
+// plug-in asks for, the picture's bytes (its palette and rows, as the file
+// holds them) written into it once, which is the first touch of its pages,
+// the blend's traffic (the bound pass) and the block given back.
+struct MatteFloorCase {
+    const char* what;
+    int bitsPerPixel;
+};
+const MatteFloorCase kMatteFloors[] = {
+    {"floor, frame-size 8-bit", 8},
+    {"floor, frame-size 24-bit", 24},
+};
+constexpr char kMatteFloorName[] = "matte floor";
+constexpr char kMatteFloorOf[] = "greymatte.tra";  // named by the plug-in's name on the command line
+
+Timing MeasureMatteFloor(const MatteFloorCase& c, FrameSize size, Residency residency) {
+    const std::size_t pixels = static_cast<std::size_t>(size.columns) * size.rows;
+    std::vector<std::uint8_t> picture((c.bitsPerPixel == 8 ? 1024 : 0) + pixels * (c.bitsPerPixel / 8));
+    std::uint64_t seed = 5;
+    for (std::uint8_t& byte : picture) byte = static_cast<std::uint8_t>(NextRandom(seed));
+    return TimeAgainstBound(size, residency, [&](Pixel32* in, const Pixel32* out) {
+        const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, pixels * 4 + 1120);
+        auto* bytes = static_cast<std::uint8_t*>(GlobalLock(block));
+        if (bytes != nullptr) std::memcpy(bytes + 40, picture.data(), picture.size());
+        ReadTwoWriteOne(in, out, pixels);
+        GlobalUnlock(block);
+        GlobalFree(block);
     });
 }
 
@@ -294,6 +329,13 @@ int main(int argc, char** argv) {
             }
         }
     }
+    if (std::strstr(kMatteFloorOf, only) != nullptr)
+        for (const MatteFloorCase& c : kMatteFloors) {
+            if (std::strstr(c.what, onlyKernel) == nullptr) continue;
+            for (const FrameSize size : sizes)
+                for (const Residency residency : {Residency::Warm, Residency::Cold})
+                    PrintTiming(kMatteFloorName, c.what, size, residency, MeasureMatteFloor(c, size, residency));
+        }
     if (std::strstr(kMatteKernelsName, only) != nullptr)
         for (const MatteKernelCase& c : kMatteKernels) {
             if (std::strstr(c.what, onlyKernel) == nullptr) continue;
