@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "frei0r_transition.h"
+#include "fused_row.h"
 #include "row_pool.h"
 
 namespace {
@@ -62,23 +63,48 @@ std::size_t PixelsOf(const Instance& instance, std::int32_t rows) {
     return static_cast<std::size_t>(rows) * instance.width;
 }
 
+// How rows are stored into out: streaming where out is neither input and the
+// frame is too large to stay in the cache.
+RowStore StoreFor(const Instance& instance, const Pixel32* first, const Pixel32* second, const Pixel32* out) {
+    const bool apart = out != first && out != second;
+    const std::size_t bytes = static_cast<std::size_t>(instance.width) * instance.height * sizeof(Pixel32);
+    return apart && bytes >= kStreamingBytes ? RowStore::Streaming : RowStore::Cached;
+}
+
+// A row of first copied to dst, and every word of first and second ANDed:
+// the fused rows' loop with a step that keeps the first word.
+Pixel32 CopyRowTellingOpacity(Pixel32* dst, const Pixel32* first, const Pixel32* second, std::int32_t width,
+                              RowStore store) {
+    const auto keepFirst = [](Pixel32 p, Pixel32 /*q*/) { return p; };
+#if defined(__SSE2__)
+    return FusedRowVector<Sse2Ops, 1>(
+        dst, first, second, width, store, [](const auto& p, const auto& /*q*/, auto& result) { result[0] = p[0]; },
+        keepFirst);
+#else
+    return FusedWords(dst, first, second, width, keepFirst);
+#endif
+}
+
 // Whether every alpha byte of both inputs is 255, and the first input copied
 // to copyTo on the way (none when it is NULL or the first input itself), in
-// one pass over both, band by band on the instance's threads. The words are
-// ANDed together as they go, which vectorises.
+// one pass over both, band by band on the instance's threads.
 bool CopyFirstTellingOpacity(Instance& instance, const Pixel32* first, const Pixel32* second, Pixel32* copyTo) {
+    const auto width = static_cast<std::int32_t>(instance.width);
+    const bool copies = copyTo != nullptr && copyTo != first;
+    const RowStore store = copies ? StoreFor(instance, first, second, copyTo) : RowStore::Cached;
     std::atomic<bool> opaque{true};
     ForEachBand(instance, [&](std::int32_t y, std::int32_t rows, unsigned /*thread*/) {
-        const std::size_t at = PixelsOf(instance, y), pixels = PixelsOf(instance, rows);
         Pixel32 all = 0xFFFFFFFFu;
-        if (copyTo == nullptr || copyTo == first) {
+        if (!copies) {
+            // The words ANDed together, which vectorises.
+            const std::size_t at = PixelsOf(instance, y), pixels = PixelsOf(instance, rows);
             for (std::size_t i = at; i < at + pixels; ++i) all &= first[i] & second[i];
         } else {
-            for (std::size_t i = at; i < at + pixels; ++i) {
-                const Pixel32 word = first[i];
-                copyTo[i] = word;
-                all &= word & second[i];
+            for (std::int32_t r = y; r < y + rows; ++r) {
+                const std::size_t at = PixelsOf(instance, r);
+                all &= CopyRowTellingOpacity(copyTo + at, first + at, second + at, width, store);
             }
+            if (store == RowStore::Streaming) FenceStreamingStores();
         }
         if (!AllAlphaOpaque(all)) opaque.store(false, std::memory_order_relaxed);
     });
@@ -127,11 +153,7 @@ void MixPremultiplied(const Frei0rValues& values, float time, const Pixel32* fir
 void RenderBandsInto(Instance& instance, float time, const Pixel32* first, const Pixel32* second, Pixel32* out) {
     const auto width = static_cast<std::int32_t>(instance.width);
     const bool mixes = kTransition.mixing == Frei0rMixing::Mixes;
-    const bool apart = out != first && out != second;
-    const RowStore store = apart && PixelsOf(instance, static_cast<std::int32_t>(instance.height)) *
-                                            sizeof(Pixel32) >= kStreamingBytes
-                               ? RowStore::Streaming
-                               : RowStore::Cached;
+    const RowStore store = StoreFor(instance, first, second, out);
     instance.bandRoom.resize(instance.pool != nullptr ? instance.pool->threads() : 1);
     ForEachBand(instance, [&](std::int32_t y, std::int32_t rows, unsigned thread) {
         const std::size_t at = PixelsOf(instance, y);

@@ -474,20 +474,25 @@ TEST_P(Frei0rTest, RendersInPlaceOverTheSecondFrame) {
     }
 }
 
-// A frame large enough to be written past the cache, opaque but for one
-// pixel of the first input in a band in the middle: that band alone is mixed
-// in premultiplied form, and the result is what the whole frame's mix gives.
+// Frames large enough to be written past the cache: opaque, they give the
+// Windows kernel's frame; opaque but for one pixel of the first input in a
+// band in the middle, that band alone is mixed in premultiplied form, and the
+// result is what the whole frame's mix gives.
 TEST_P(Frei0rTest, ATranslucentPixelInTheMiddleOfALargeFrame) {
     const Frei0rCase& c = GetParam();
     constexpr int bigWidth = 1101, bigHeight = 1003;
     const std::size_t pixels = static_cast<std::size_t>(bigWidth) * bigHeight;
     std::vector<Pixel32> first = Opaque(RandomFrame(pixels, 71));
     const std::vector<Pixel32> second = Opaque(RandomFrame(pixels, 72));
+    Frei0rInstance instance(module, c, bigWidth, bigHeight);
+    ASSERT_NE(instance.handle, nullptr);
+    std::vector<Pixel32> opaqueExpected = first;
+    c.reference(opaqueExpected, second, bigWidth, bigHeight, 0.45f);
+    EXPECT_EQ(instance.Render(0.45, first, second), opaqueExpected) << c.name << ", opaque";
+
     first[pixels / 2 + 17] &= 0x3FFFFFFFu;
     std::size_t kept = 0;
     const std::vector<Pixel32> expected = StraightResult(c, first, second, bigWidth, bigHeight, 0.45, kept);
-    Frei0rInstance instance(module, c, bigWidth, bigHeight);
-    ASSERT_NE(instance.handle, nullptr);
     const std::vector<Pixel32> out = instance.Render(0.45, first, second);
     ASSERT_EQ(out.size(), expected.size());
     for (std::size_t i = 0; i < out.size(); ++i)
