@@ -100,26 +100,26 @@ std::string ReadText(const std::wstring& path, std::size_t limit) {
 // its end, its exit code in files. When the child has a frame channel, the
 // shell first makes its folder, private to the user and failing when the name
 // is taken, and the FIFO in it, and hands the child the FIFO already open on
-// descriptor 3: for reading, so that frames sent before the child gets to
-// them wait in it; or for writing, with the shell holding it open for reading
-// meanwhile, so that frames are never written to a FIFO without a reader. The
-// FIFO takes 1 MiB at a time (perl is the shell's way to the call; 64 KiB
-// would take many times the switches). The shell removes both when the child
-// ends, however it ends. It says nothing itself (not even that the child was
-// stopped) and outlives a Ctrl-C at the terminal, so that it still cleans up.
+// descriptor 3, for reading or for writing. Until this side has opened its
+// end (and removed the file "opening" to say so, or half a minute has gone)
+// the shell holds the FIFO open both ways: a child that reads finds no end
+// of the stream yet, and what a child writes waits for its reader however
+// soon the child ends. The FIFO takes 1 MiB at a time (perl is the shell's
+// way to the call; 64 KiB takes many times the switches). The shell removes
+// the folder when the child ends, however it ends. It says nothing itself
+// (not even that the child was stopped) and outlives a Ctrl-C at the
+// terminal, so that it still cleans up.
 constexpr char kUnixWrapper[] =
     "out=$1 err=$2 status=$3 pid=$4 link=$5 feed=$6; shift 6; exec 2>/dev/null; trap '' INT; "
     "if [ -n \"$link\" ]; then f=$link/frames; "
-    "if ! (umask 077 && mkdir \"$link\" && mkfifo \"$f\"); then "
+    "if ! (umask 077 && mkdir \"$link\" && mkfifo \"$f\" && : >\"$link/opening\"); then "
     "echo \"cannot make the private folder $link for the frames\" >\"$err\"; echo 1 >\"$status\"; exit; fi; "
-    "exec 5<>\"$f\"; if [ \"$feed\" = in ]; then exec 3<\"$f\"; else exec 3>\"$f\" 4<\"$f\"; fi; exec 5<&-; "
-    "perl -e 'fcntl(STDIN, 1031, 1048576)' <&3; fi; "
-    "\"$@\" </dev/null >\"$out\" 2>\"$err\" 4<&- & echo $! >\"$pid\"; exec 3<&-; wait $!; code=$?; "
-    "exec 4<&-; [ -z \"$link\" ] || rm -rf \"$link\"; echo $code >\"$status\"";
+    "exec 5<>\"$f\"; if [ \"$feed\" = in ]; then exec 3<\"$f\"; else exec 3>\"$f\"; fi; "
+    "perl -e 'fcntl(STDIN, 1031, 1048576)' <&5; fi; "
+    "\"$@\" </dev/null >\"$out\" 2>\"$err\" 5<&- & echo $! >\"$pid\"; exec 3<&-; "
+    "n=0; while [ -e \"$link/opening\" ] && [ $n -lt 6000 ]; do sleep 0.005; n=$((n + 1)); done; exec 5<&-; "
+    "wait $!; code=$?; [ -z \"$link\" ] || rm -rf \"$link\"; echo $code >\"$status\"";
 
-// Wine makes no Windows process for a Unix program, and the process and thread
-// handles it returns are left uninitialised: they may name any handle of ours
-// (the standard output, a registry key), so they are never closed or used.
 bool StartUnix(const std::vector<std::string>& words) {
     PROCESS_INFORMATION process{};
     return Launch(CommandLine(words), nullptr, nullptr, nullptr, process);
@@ -216,10 +216,11 @@ bool ChildRun::Start(const FfmpegTool& tool, const std::string& program, const s
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
         HANDLE input = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
                                    0, nullptr);
-        HANDLE output = CreateFileW(outFile_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0,
-                                    nullptr);
-        HANDLE errors = CreateFileW(errFile_.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0,
-                                    nullptr);
+        // Removable while open: Wine lets an ended child's handles go a moment
+        // after its end, and its files must still go with this run.
+        const DWORD sharing = FILE_SHARE_READ | FILE_SHARE_DELETE;
+        HANDLE output = CreateFileW(outFile_.c_str(), GENERIC_WRITE, sharing, &inherit, CREATE_ALWAYS, 0, nullptr);
+        HANDLE errors = CreateFileW(errFile_.c_str(), GENERIC_WRITE, sharing, &inherit, CREATE_ALWAYS, 0, nullptr);
         std::vector<std::string> words = {program};
         words.insert(words.end(), arguments.begin(), arguments.end());
         PROCESS_INFORMATION process{};
@@ -357,6 +358,7 @@ FrameLink::~FrameLink() {
     // The child's shell removes the channel; this is for a shell that was killed.
     if (!folder_.empty()) {
         DeleteFileW(fifo_.c_str());
+        DeleteFileW((folder_ + L"\\opening").c_str());
         RemoveDirectoryW(folder_.c_str());
     }
 }
@@ -397,19 +399,32 @@ bool FrameLink::Create(const FfmpegTool& tool, Direction direction, std::string&
         return false;
     }
     handle_ = created;
+    // Listening before the child starts: a child that opens the pipe, writes and
+    // ends at once still finds this end.
+    OVERLAPPED* connect = new OVERLAPPED{};
+    connect->hEvent = event_;
+    connect_ = connect;
+    if (ConnectNamedPipe(handle_, connect) || GetLastError() == ERROR_PIPE_CONNECTED) Connected();
+    else if (GetLastError() != ERROR_IO_PENDING) {
+        error = "cannot listen on the pipe for the frames (Windows error " + std::to_string(GetLastError()) + ")";
+        return false;
+    }
     return true;
+}
+
+void FrameLink::Connected() {
+    delete static_cast<OVERLAPPED*>(connect_);
+    connect_ = nullptr;
 }
 
 bool FrameLink::Open(ChildRun& child, const std::string& what, std::string& error) {
     child_ = &child;
     if (!unix_) {
-        OVERLAPPED connect{};
-        connect.hEvent = event_;
-        ResetEvent(event_);
         DWORD ignored = 0;
-        if (ConnectNamedPipe(handle_, &connect) || GetLastError() == ERROR_PIPE_CONNECTED ||
-            (GetLastError() == ERROR_IO_PENDING && Wait(&connect, ignored)))
+        if (connect_ == nullptr || Wait(connect_, ignored)) {
+            Connected();
             return true;
+        }
         if (child.Ended()) EndedEarly(child, what, error);
         else error = "ffmpeg did not open the pipe for " + what + " (Windows error " + std::to_string(GetLastError()) + ")";
         return false;
@@ -425,7 +440,10 @@ bool FrameLink::Open(ChildRun& child, const std::string& what, std::string& erro
     const bool toChild = direction_ == Direction::ToChild;
     HANDLE opened = CreateFileW(fifo_.c_str(), toChild ? GENERIC_WRITE : GENERIC_READ, 0, nullptr, OPEN_EXISTING,
                                 toChild ? FILE_FLAG_OVERLAPPED : 0, nullptr);
+    const DWORD failure = GetLastError();
+    DeleteFileW((folder_ + L"\\opening").c_str());  // the shell lets go of the FIFO
     if (opened == INVALID_HANDLE_VALUE) {
+        SetLastError(failure);
         error = "cannot open the channel for " + what + " (Windows error " + std::to_string(GetLastError()) + ")";
         return false;
     }
@@ -488,6 +506,12 @@ bool FrameLink::Receive(void* bytes, std::size_t count, bool& ended) {
 
 void FrameLink::Close() {
     if (handle_ == nullptr) return;
+    if (connect_ != nullptr) {  // still listening: the wait ends before its record goes
+        DWORD ignored = 0;
+        CancelIoEx(handle_, static_cast<OVERLAPPED*>(connect_));
+        GetOverlappedResult(handle_, static_cast<OVERLAPPED*>(connect_), &ignored, TRUE);
+        Connected();
+    }
     // A pipe's bytes still on their way reach the child before its end.
     if (!unix_ && direction_ == Direction::ToChild) FlushFileBuffers(handle_);
     CloseHandle(handle_);

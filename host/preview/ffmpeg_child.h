@@ -97,6 +97,7 @@ public:
 
 private:
     bool Wait(void* overlapped, unsigned long& done);
+    void Connected();
 
     Direction direction_ = Direction::FromChild;
     bool unix_ = false;
@@ -104,5 +105,6 @@ private:
     std::string unixFolder_, childPath_;
     void* handle_ = nullptr;  // this end, once open (a Windows child's pipe from Create)
     void* event_ = nullptr;   // for the waits of overlapped transfers
+    void* connect_ = nullptr; // a Windows child's pipe until the child has opened it
     ChildRun* child_ = nullptr;
 };
