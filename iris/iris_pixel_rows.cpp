@@ -147,6 +147,47 @@ void IrisRimReach(const IrisPixelField& f, const IrisRow& row, std::int64_t& fro
     }
 }
 
+// Along the soft edge q, and with it inWeight, does not fall as distSq grows
+// (square root, subtraction, division by a positive bandPx and rounding to
+// single all keep order), and outWeight does not rise. Each bound of
+// IrisWeightsFitIntegerLanes holds on one side of a single distSq (the greater
+// weight is always at least 1/2, as one of q and 1 - q is), so the distSq that
+// fit form one run, found from a point inside it by bisection at each end.
+void FindIrisIntegerBlendRange(IrisPixelField& f) {
+    f.blendFrom = 1;
+    f.blendTo = 0;
+    if (f.bandPx <= 0 || f.innerSq >= f.outerSq) return;
+    const auto fits = [&f](std::int64_t distSq) {
+        float inWeight, outWeight;
+        IrisEdgeWeights(f, static_cast<std::int32_t>(distSq), inWeight, outWeight);
+        return IrisWeightsFitIntegerLanes(inWeight, outWeight);
+    };
+    // Where q is nearest 1/2: halfway across the soft edge, or the end of it
+    // nearer that (a soft edge wider than the radius starts beyond 1/2). The
+    // weights fit there if anywhere: away from 1/2 the lesser weight falls
+    // and the greater rises.
+    const double halfway = f.coreRadius + 0.5 * f.bandPx;
+    const double halfwaySq = halfway > 0.0 ? halfway * halfway : 0.0;
+    const std::int64_t inside = std::min<std::int64_t>(
+        std::max<std::int64_t>(static_cast<std::int64_t>(halfwaySq), std::int64_t{f.innerSq} + 1), f.outerSq);
+    if (!fits(inside)) return;
+    std::int64_t low = std::int64_t{f.innerSq} + 1, high = inside;
+    while (low < high) {
+        const std::int64_t middle = low + (high - low) / 2;
+        if (fits(middle)) high = middle;
+        else low = middle + 1;
+    }
+    f.blendFrom = static_cast<std::int32_t>(low);
+    low = inside;
+    high = f.outerSq;
+    while (low < high) {
+        const std::int64_t middle = low + (high - low + 1) / 2;
+        if (fits(middle)) low = middle;
+        else high = middle - 1;
+    }
+    f.blendTo = static_cast<std::int32_t>(low);
+}
+
 void IrisPixelRowReference(const IrisPixelField& f, const IrisRow& row, Pixel32* dst, const Pixel32* src) {
     for (std::int64_t x = f.colMin; x <= f.colMax; ++x) IrisPixel(f, row, x, dst, src);
 }

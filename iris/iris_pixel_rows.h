@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "cpu_features.h"
@@ -30,7 +31,13 @@ struct IrisPixelField {
     // The vector rows take each column's term from here: colTerms[x - colMin]
     // is IrisColumnTerm(f, x) (see IrisColumnTerms). The reference forms its own.
     const double* colTerms;
+    // Every distSq from blendFrom to blendTo lies in the soft edge and gives
+    // weights that IrisWeightsFitIntegerLanes accepts (see
+    // FindIrisIntegerBlendRange); empty (blendFrom > blendTo) when none does.
+    std::int32_t blendFrom, blendTo;
 };
+
+void FindIrisIntegerBlendRange(IrisPixelField& f);
 
 static inline IrisPixelField MakeIrisPixelField(const IrisFieldGeometry& g) {
     IrisPixelField f;
@@ -48,6 +55,7 @@ static inline IrisPixelField MakeIrisPixelField(const IrisFieldGeometry& g) {
     f.sinAngle = g.sinAngle;
     f.twiceCosAngle = 2.0 * g.cosAngle;
     f.colTerms = nullptr;
+    FindIrisIntegerBlendRange(f);
     return f;
 }
 
@@ -93,6 +101,25 @@ static inline Pixel32 BlendIrisPixel(Pixel32 in, Pixel32 out, float inWeight, fl
     return channel(24) << 24 | channel(16) << 16 | channel(8) << 8 | channel(0);
 }
 
+// The weights of a pixel in the soft edge (innerSq < distSq <= outerSq, which
+// needs bandPx > 0): the In pixel's grows from the core to 1 at the rim,
+// linear in the elliptical distance.
+static inline void IrisEdgeWeights(const IrisPixelField& f, std::int32_t distSq, float& inWeight, float& outWeight) {
+    const double q = (std::sqrt(static_cast<double>(distSq)) - f.coreRadius) / f.bandPx;
+    inWeight = static_cast<float>(q);
+    outWeight = static_cast<float>(1.0 - q);
+}
+
+// Whether the blend of two weights can be taken in 32-bit integer lanes (see
+// IrisBlendEightAvx2): of the two the greater in [1/2, 1), the lesser at least 2^-9.
+static inline bool IrisWeightsFitIntegerLanes(float inWeight, float outWeight) {
+    std::uint32_t in, out;
+    std::memcpy(&in, &inWeight, sizeof in);
+    std::memcpy(&out, &outWeight, sizeof out);
+    const std::uint32_t greater = in > out ? in : out, lesser = in > out ? out : in;
+    return greater >> 23 == 126 && static_cast<std::int32_t>(lesser) >= 0x3B000000;
+}
+
 // The squared distance of pixel x of a row, as the reference tests it.
 static inline std::int32_t IrisDistSq(const IrisPixelField& f, const IrisRow& row, std::int64_t x) {
     const double dx = static_cast<double>(f.centerCol - x);
@@ -109,8 +136,9 @@ static inline void IrisPixel(const IrisPixelField& f, const IrisRow& row, std::i
         dst[x] = src[x];
     } else if (distSq <= f.outerSq) {
         // Only reached with bandPx > 0: innerSq equals outerSq otherwise.
-        const double q = (std::sqrt(static_cast<double>(distSq)) - f.coreRadius) / f.bandPx;
-        dst[x] = BlendIrisPixel(dst[x], src[x], static_cast<float>(q), static_cast<float>(1.0 - q));
+        float inWeight, outWeight;
+        IrisEdgeWeights(f, distSq, inWeight, outWeight);
+        dst[x] = BlendIrisPixel(dst[x], src[x], inWeight, outWeight);
     }
 }
 

@@ -167,13 +167,22 @@ inline void WeightsEight(const double* quotient, __m256i& inBits, __m256i& outBi
 }
 
 // WriteBlock in groups of eight, with BlendEight and the quotients the first
-// pass left: the weights are rounded to single precision here, not there,
+// pass left; a group that the first pass found wholly in the field's integer
+// blend range (IrisPixelField::blendFrom to blendTo) goes straight to the
+// integer lanes, without the tests of the others: the weights are rounded to single precision here, not there,
 // for the first pass's roots and quotients run best with little else
 // waiting on them. A group wholly in the soft edge, as most are, takes the
 // blend alone, without the tests and selections of the other groups.
-void WriteBlockAvx2(const std::int32_t* distSq, const double* quotient, int count,
+void WriteBlockAvx2(const std::int32_t* distSq, const double* quotient, const bool* integerBlend, int count,
                               __m256i innerSq, __m256i outerSq, Pixel32* to, const Pixel32* from) {
     for (int k = 0; k < count; k += 8) {
+        if (integerBlend[k / 8]) {
+            __m256i* const words = reinterpret_cast<__m256i*>(to + k);
+            __m256i inBits, outBits;
+            WeightsEight(quotient + k, inBits, outBits);
+            _mm256_storeu_si256(words, BlendEightInteger(LoadWords(words), LoadWords(from + k), inBits, outBits));
+            continue;
+        }
         const __m256i d = LoadWords(distSq + k);
         const __m256i beyondCore = _mm256_cmpgt_epi32(d, innerSq);
         const __m256i beyondRim = _mm256_cmpgt_epi32(d, outerSq);
@@ -223,6 +232,7 @@ inline __m256d DistSqFour(const IrisPixelField& f, const IrisRow& row, __m256d d
 // The soft edge's bounds, start and width as doubles, formed once per call.
 struct EdgeScale {
     __m256d innerSq, outerSq, coreRadius, bandPx;
+    __m256i blendBelow, blendAbove;  // blendFrom - 1 and blendTo + 1
 };
 
 // Lanes of four distSq in the soft edge.
@@ -239,10 +249,11 @@ inline __m256d Quotient(const EdgeScale& e, __m256d distSq) {
 
 // The first pass over a group of eight pixels, whose dx are dx and dx - 4:
 // distSq of each and, for a group with a pixel in the soft edge, the
-// quotients. Lanes not set in `lanes` take distSq INT32_MAX.
+// quotients; whether every distSq lies in the integer blend range. Lanes not
+// set in `lanes` take distSq INT32_MAX.
 inline void FormGroupAvx2(const IrisPixelField& f, const IrisRow& row, __m256d dx, const double* colTerms,
                                     const __m256i* lanes, const EdgeScale& edge, std::int32_t* distSq,
-                                    double* quotient) {
+                                    double* quotient, bool& integerBlend) {
     __m256d first = DistSqFour(f, row, dx, colTerms);
     __m256d second = DistSqFour(f, row, _mm256_sub_pd(dx, _mm256_set1_pd(4.0)), colTerms + 4);
     if (lanes != nullptr) {
@@ -252,9 +263,18 @@ inline void FormGroupAvx2(const IrisPixelField& f, const IrisRow& row, __m256d d
         first = _mm256_blendv_pd(beyond, first, wide(_mm256_castsi256_si128(*lanes)));
         second = _mm256_blendv_pd(beyond, second, wide(_mm256_extracti128_si256(*lanes, 1)));
     }
-    _mm256_store_si256(reinterpret_cast<__m256i*>(distSq),
-                       _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(first)),
-                                               _mm256_cvttpd_epi32(second), 1));
+    const __m256i d = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm256_cvttpd_epi32(first)),
+                                              _mm256_cvttpd_epi32(second), 1);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(distSq), d);
+    // blendFrom - 1 and blendTo + 1 stay in range: the range lies within the
+    // soft edge, above innerSq (at least 0) and at most outerSq (below 2^31 - 1).
+    const __m256i blend = _mm256_and_si256(_mm256_cmpgt_epi32(d, edge.blendBelow), _mm256_cmpgt_epi32(edge.blendAbove, d));
+    integerBlend = _mm256_movemask_ps(_mm256_castsi256_ps(blend)) == 255;
+    if (integerBlend) {
+        _mm256_store_pd(quotient, Quotient(edge, first));
+        _mm256_store_pd(quotient + 4, Quotient(edge, second));
+        return;
+    }
     const __m256d firstInEdge = InEdge(edge, first), secondInEdge = InEdge(edge, second);
     const __m256d anyInEdge = _mm256_or_pd(firstInEdge, secondInEdge);
     if (_mm256_testz_pd(anyInEdge, anyInEdge)) return;
@@ -274,11 +294,13 @@ void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std::int64_t x
                                Pixel32* dst, const Pixel32* src, RowAhead& ahead) {
     const __m256i innerSq = _mm256_set1_epi32(f.innerSq);
     const __m256i outerSq = _mm256_set1_epi32(f.outerSq);
-    const EdgeScale edge{_mm256_set1_pd(f.innerSq), _mm256_set1_pd(f.outerSq), _mm256_set1_pd(f.coreRadius),
-                         _mm256_set1_pd(f.bandPx)};
+    const EdgeScale edge{_mm256_set1_pd(f.innerSq),        _mm256_set1_pd(f.outerSq),
+                         _mm256_set1_pd(f.coreRadius),     _mm256_set1_pd(f.bandPx),
+                         _mm256_set1_epi32(f.blendFrom - 1), _mm256_set1_epi32(f.blendTo + 1)};
 
     alignas(32) std::int32_t distSq[kIrisBlock];
     alignas(32) double quotient[kIrisBlock];
+    bool integerBlend[kIrisBlock / 8];
 
     const double dx0 = static_cast<double>(f.centerCol - x);
     __m256d dx = _mm256_set_pd(dx0 - 3.0, dx0 - 2.0, dx0 - 1.0, dx0);
@@ -286,8 +308,8 @@ void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std::int64_t x
         FetchAhead(ahead);
         const double* const colTerms = f.colTerms + (x - f.colMin);
         for (int k = 0; k < count; k += 8, dx = _mm256_sub_pd(dx, _mm256_set1_pd(8.0)))
-            FormGroupAvx2(f, row, dx, colTerms + k, nullptr, edge, distSq + k, quotient + k);
-        WriteBlockAvx2(distSq, quotient, count, innerSq, outerSq, dst + x, src + x);
+            FormGroupAvx2(f, row, dx, colTerms + k, nullptr, edge, distSq + k, quotient + k, integerBlend[k / 8]);
+        WriteBlockAvx2(distSq, quotient, integerBlend, count, innerSq, outerSq, dst + x, src + x);
     }
     // The last few columns, fewer than a group, are drawn as one in copies of
     // their words and terms. The lanes beyond them take distSq INT32_MAX:
@@ -302,8 +324,8 @@ void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std::int64_t x
     std::copy_n(dst + x, tail, in);
     std::copy_n(src + x, tail, out);
     const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(tail), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    FormGroupAvx2(f, row, dx, terms, &lanes, edge, distSq, quotient);
-    WriteBlockAvx2(distSq, quotient, 8, innerSq, outerSq, in, out);
+    FormGroupAvx2(f, row, dx, terms, &lanes, edge, distSq, quotient, integerBlend[0]);
+    WriteBlockAvx2(distSq, quotient, integerBlend, 8, innerSq, outerSq, in, out);
     std::copy_n(in, tail, dst + x);
 }
 

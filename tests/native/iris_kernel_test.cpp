@@ -84,10 +84,10 @@ TEST_P(IrisKernelTest, RowsOfAnyStartAndWidthMatchTheReference) {
 
 #endif
 
-// Calls check(range, p, f, y, row) for each row of both fields of random
-// irises of every parameter range and frame shape, until a check fails.
+// Calls check(range, p, g, f) for both fields of random irises of every
+// parameter range and frame shape, until a check fails.
 template <class Check>
-void ForRowsOfRandomIrises(std::uint64_t state, Check check) {
+void ForFieldsOfRandomIrises(std::uint64_t state, Check check) {
     for (const IrisParamRange& range : IrisKernelRanges())
         for (const IrisFrameShape& shape : IrisKernelShapes())
             for (int n = 0; n < 4; ++n) {
@@ -95,13 +95,23 @@ void ForRowsOfRandomIrises(std::uint64_t state, Check check) {
                 IrisFieldGeometry fields[2];
                 if (!ComputeIrisGeometry(p, p, shape.rows, shape.columns, fields[0], fields[1])) continue;
                 for (const IrisFieldGeometry& g : fields) {
-                    const IrisPixelField f = MakeIrisPixelField(g);
-                    for (std::int64_t y = g.rowMin; y <= g.rowMax; y += 2) {
-                        check(range, p, f, y, MakeIrisRow(f, y));
-                        if (::testing::Test::HasFatalFailure()) return;
-                    }
+                    check(range, p, g, MakeIrisPixelField(g));
+                    if (::testing::Test::HasFatalFailure()) return;
                 }
             }
+}
+
+// Calls check(range, p, f, y, row) for each row of both fields of random
+// irises of every parameter range and frame shape, until a check fails.
+template <class Check>
+void ForRowsOfRandomIrises(std::uint64_t state, Check check) {
+    ForFieldsOfRandomIrises(state, [&](const IrisParamRange& range, const IrisParams& p, const IrisFieldGeometry& g,
+                                       const IrisPixelField& f) {
+        for (std::int64_t y = g.rowMin; y <= g.rowMax; y += 2) {
+            check(range, p, f, y, MakeIrisRow(f, y));
+            if (::testing::Test::HasFatalFailure()) return;
+        }
+    });
 }
 
 // Calls count(f, row) for each row of the benchmark's iris (even field, 720 x 486).
@@ -224,6 +234,37 @@ TEST(IrisRimReachTest, EveryColumnOutsideTheReachIsBeyondTheRim) {
         left += (from - f.colMin) + (f.colMax - to);
     });
     EXPECT_GT(left, beyond * 9 / 10);
+}
+
+// The AVX2 rows blend a group whose every distSq lies from blendFrom to
+// blendTo in integer lanes without testing its weights: every distSq in the
+// range must lie in the soft edge with weights that fit. The range is also
+// the whole of the soft edge's fitting distSq (its ends are checked on every
+// field, every distSq of the narrower edges), so that the rows lose no group.
+TEST(IrisIntegerBlendRangeTest, HoldsExactlyTheSoftEdgesFittingDistances) {
+    const auto fits = [](const IrisPixelField& f, std::int64_t distSq) {
+        if (distSq <= f.innerSq || distSq > f.outerSq) return false;
+        float inWeight, outWeight;
+        IrisEdgeWeights(f, static_cast<std::int32_t>(distSq), inWeight, outWeight);
+        return IrisWeightsFitIntegerLanes(inWeight, outWeight);
+    };
+    constexpr std::int64_t kEnumerable = 200000;  // soft edges of at most this many distSq are checked whole
+    long enumerated = 0;
+    ForFieldsOfRandomIrises(0xF17u, [&](const IrisParamRange& range, const IrisParams& p, const IrisFieldGeometry&,
+                                        const IrisPixelField& f) {
+        const std::string what = std::string(range.what) + ": " + DescribeIris(p);
+        const bool enumerable = f.bandPx > 0 && f.innerSq < f.outerSq && f.outerSq - f.innerSq <= kEnumerable;
+        if (f.blendFrom <= f.blendTo) {
+            ASSERT_TRUE(fits(f, f.blendFrom) && fits(f, f.blendTo)) << what;
+            ASSERT_FALSE(fits(f, std::int64_t{f.blendFrom} - 1)) << what;
+            ASSERT_FALSE(fits(f, std::int64_t{f.blendTo} + 1)) << what;
+        }
+        if (!enumerable) return;
+        ++enumerated;
+        for (std::int64_t d = std::int64_t{f.innerSq} + 1; d <= f.outerSq; ++d)
+            ASSERT_EQ(fits(f, d), d >= f.blendFrom && d <= f.blendTo) << "distSq " << d << ", " << what;
+    });
+    EXPECT_GT(enumerated, 20);
 }
 
 #if defined(__SSE2__)
