@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -133,7 +134,8 @@ bool ProbeClip(const FfmpegTool& tool, const std::string& path, ClipInfo& info, 
     ChildRun probe;
     if (!probe.Start(tool, tool.ffprobe,
                      {"-v", "error", "-show_entries",
-                      "stream=codec_type,width,height,avg_frame_rate,r_frame_rate,nb_frames,duration,field_order",
+                      "stream=codec_type,width,height,avg_frame_rate,r_frame_rate,nb_frames,duration,field_order,"
+                      "start_time:format=start_time,format_name",
                       "-of", "compact=p=0", tool.PathFor(path)},
                      error))
         return false;
@@ -144,6 +146,7 @@ bool ProbeClip(const FfmpegTool& tool, const std::string& path, ClipInfo& info, 
     info = ClipInfo{};
     info.path = path;
     bool video = false;
+    double fileStart = 0, videoStart = 0;
     std::string output = probe.Output(), line;
     output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());
     for (std::size_t start = 0; start < output.size();) {
@@ -151,8 +154,14 @@ bool ProbeClip(const FfmpegTool& tool, const std::string& path, ClipInfo& info, 
         if (end == std::string::npos) end = output.size();
         auto fields = Fields(output.substr(start, end - start));
         start = end + 1;
+        if (fields.count("format_name") != 0) {
+            fileStart = std::atof(fields["start_time"].c_str());
+            // The MP4 family indexes every frame: a seek finds the key frame before any time.
+            info.exactSeek = fields["format_name"].rfind("mov,mp4,", 0) == 0;
+        }
         if (fields["codec_type"] == "audio") info.audio = true;
         if (fields["codec_type"] != "video" || video) continue;
+        videoStart = std::atof(fields["start_time"].c_str());
         video = true;
         info.columns = std::atoi(fields["width"].c_str());
         info.rows = std::atoi(fields["height"].c_str());
@@ -163,6 +172,7 @@ bool ProbeClip(const FfmpegTool& tool, const std::string& path, ClipInfo& info, 
             info.frames = static_cast<int>(std::lround(info.seconds * info.rate.Value()));
         info.fieldOrder = fields["field_order"];
     }
+    info.videoStart = std::max(0.0, videoStart - fileStart);
     if (!video || info.columns < 1 || info.rows < 1 || info.rate.numerator <= 0 || info.frames < 1) {
         error = "cannot read the clip " + path + ": " + (video ? "its size, rate or length is unknown" : "it has no video");
         return false;
@@ -188,10 +198,32 @@ std::string FitFilters(const ClipInfo& clip, const Rate& rate, std::int32_t colu
 
 namespace {
 
-std::string ReadFilters(const ClipInfo& clip, const Rate& rate, std::int32_t columns, std::int32_t rows, FitMode fit,
-                        int first, int count) {
-    return FitFilters(clip, rate, columns, rows, fit) + ",trim=start_frame=" + std::to_string(first) +
-           ":end_frame=" + std::to_string(first + count);
+// The ffmpeg arguments that decode frames first to first + count - 1 of a
+// clip. At the clip's own rate they are numbered from its first frame, so
+// the decoder starts by seeking to half a frame before the first one wanted
+// (seeking decodes from the key frame before it and drops the frames before
+// that time): the same frames as decoding from the start, without decoding
+// all of the clip before them. That takes a file that indexes its frames
+// (a seek in a transport stream lands near the time, not on a key frame);
+// and at another rate the fps filter's frames are timed from the first frame
+// it is given. Those clips are decoded from their start. The frames are timed afresh from the first one kept: raw frames
+// are written one per frame time from time 0, and a first frame later than
+// that would be written again until its time came.
+std::vector<std::string> ReadArguments(const FfmpegTool& tool, const ClipInfo& clip, const Rate& rate,
+                                       std::int32_t columns, std::int32_t rows, FitMode fit, int first, int count) {
+    std::vector<std::string> words = {"-nostdin", "-v", "error"};
+    int skipped = first;
+    if (first > 0 && clip.exactSeek && clip.rate == rate) {
+        char seek[32];
+        std::snprintf(seek, sizeof seek, "%.6f", clip.videoStart + (first - 0.5) / rate.Value());
+        words.insert(words.end(), {"-ss", seek});
+        skipped = 0;
+    }
+    words.insert(words.end(), {"-i", tool.PathFor(clip.path), "-map", "0:v:0", "-vf",
+                               FitFilters(clip, rate, columns, rows, fit) + ",trim=start_frame=" +
+                                   std::to_string(skipped) + ":end_frame=" + std::to_string(skipped + count) +
+                                   ",setpts=PTS-STARTPTS"});
+    return words;
 }
 
 }  // namespace
@@ -199,10 +231,10 @@ std::string ReadFilters(const ClipInfo& clip, const Rate& rate, std::int32_t col
 bool CheckClipFrames(const FfmpegTool& tool, const ClipInfo& clip, const Rate& rate, std::int32_t columns,
                      std::int32_t rows, FitMode fit, int first, int count, std::string& error) {
     ChildRun check;
-    if (!check.Start(tool, tool.ffmpeg,
-                     {"-nostdin", "-v", "error", "-xerror", "-i", tool.PathFor(clip.path), "-map", "0:v:0", "-vf",
-                      ReadFilters(clip, rate, columns, rows, fit, first, count), "-f", "framemd5", "-"},
-                     error) ||
+    std::vector<std::string> arguments = ReadArguments(tool, clip, rate, columns, rows, fit, first, count);
+    arguments.insert(arguments.begin() + 1, "-xerror");
+    arguments.insert(arguments.end(), {"-f", "framemd5", "-"});
+    if (!check.Start(tool, tool.ffmpeg, arguments, error) ||
         !check.Finish(error)) {
         error = "cannot decode " + clip.path + ": " + error;
         return false;
@@ -227,12 +259,10 @@ bool ClipReader::Open(const FfmpegTool& tool, const ClipInfo& clip, const Rate& 
     columns_ = columns;
     rows_ = rows;
     bytes_.resize(static_cast<std::size_t>(columns) * rows * 4);
-    const std::string filters = ReadFilters(clip, rate, columns, rows, fit, first, count);
-    return link_.Create(tool, FrameLink::Direction::FromChild, error) &&
-           child_.Start(tool, tool.ffmpeg,
-                        {"-nostdin", "-v", "error", "-i", tool.PathFor(clip.path), "-map", "0:v:0", "-vf", filters,
-                         "-f", "rawvideo", "-pix_fmt", "bgra", "-y", link_.Path()},
-                        error, &link_) &&
+    if (!link_.Create(tool, FrameLink::Direction::FromChild, error)) return false;
+    std::vector<std::string> arguments = ReadArguments(tool, clip, rate, columns, rows, fit, first, count);
+    arguments.insert(arguments.end(), {"-f", "rawvideo", "-pix_fmt", "bgra", "-y", link_.Path()});
+    return child_.Start(tool, tool.ffmpeg, arguments, error, &link_) &&
            link_.Open(child_, "the frames of " + clip.path, error);
 }
 

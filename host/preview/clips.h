@@ -43,6 +43,8 @@ struct ClipInfo {
     double seconds = 0;
     bool audio = false;
     std::string fieldOrder;  // ffprobe's: "progressive", "tt", "bb", "tb", "bt" or empty
+    double videoStart = 0;   // the seconds from the file's start to its first frame
+    bool exactSeek = false;  // whether a seek finds any frame (the file indexes them)
 
     // Its length in frames at another rate.
     int FramesAt(const Rate& other) const;

@@ -53,22 +53,27 @@ psnr() {
     case "$p" in inf*) echo 99 ;; [0-9]*) echo "$p" ;; *) echo 0 ;; esac
 }
 
-# at_cut MOVIE N CLIP M: frame N of the movie is frame M of the clip: closer
-# to it than to the frames beside it, and close (a PSNR above 30 dB: the two
+# is_clip_frame PNG CLIP M WHAT: the picture is frame M of the clip: closer
+# to it than to the frames beside it, and close (a PSNR above 30 dB).
+is_clip_frame() {
+    local best=0 best_at=none k p
+    for k in $(($3 - 1)) "$3" $(($3 + 1)); do
+        [ "$k" -ge 0 ] && frame_of "$2" "$k" "$work/clip_frame.png" || continue
+        p=$(psnr "$1" "$work/clip_frame.png")
+        if awk -v p="$p" -v b="$best" 'BEGIN { exit !(p > b) }'; then best=$p best_at=$k; fi
+    done
+    [ "$best_at" = "$3" ] && awk -v p="$best" 'BEGIN { exit !(p > 30) }' ||
+        fail "$4 is nearest frame $best_at of ${2##*/} ($best dB), not its frame $3"
+}
+
+# at_cut MOVIE N CLIP M: frame N of the movie is frame M of the clip (the two
 # went through the encoder separately).
 at_cut() {
     if ! frame_of "$1" "$2" "$work/movie_frame.png"; then
         fail "the movie has no frame $2"
         return
     fi
-    local best=0 best_at=none k p
-    for k in $(($4 - 1)) "$4" $(($4 + 1)); do
-        [ "$k" -ge 0 ] && frame_of "$3" "$k" "$work/clip_frame.png" || continue
-        p=$(psnr "$work/movie_frame.png" "$work/clip_frame.png")
-        if awk -v p="$p" -v b="$best" 'BEGIN { exit !(p > b) }'; then best=$p best_at=$k; fi
-    done
-    [ "$best_at" = "$4" ] && awk -v p="$best" 'BEGIN { exit !(p > 30) }' ||
-        fail "frame $2 of the movie is nearest frame $best_at of ${3##*/} ($best dB), not its frame $4"
+    is_clip_frame "$work/movie_frame.png" "$3" "$4" "frame $2 of the movie"
 }
 
 # is_picture MOVIE N PNG: frame N of the movie is the picture.
@@ -140,6 +145,32 @@ EOF
 
 case_name="join: a clip without sound against one with it"
 [ "$(field "$work/case.mp4" a:0 codec_name)" = aac ] || fail "the join has no sound"
+
+# The In clip runs on under the transition: its frame k is the transition's
+# frame k, whether the transition starts at the clip's start or later in it
+# (there its first frame once stood still), and in a retimed clip too. At the
+# start of a long mixfade each frame is nearly all In. Each line "case|
+# arguments|the clip as the movie's rate has it|checks N:M" (frame N of the
+# transition is frame M of that clip; retiming 23.976 to 29.97 repeats some
+# frames, so the ones checked there differ from both of their neighbours).
+ffmpeg -nostdin -v error -y -i "$work/slow.mp4" -vf fps=30000/1001 -c:v libx264 -qp 0 "$work/retimed.mp4"
+# The same frames in a transport stream, where a seek lands near its time, not on a key frame.
+ffmpeg -nostdin -v error -y -i "$A" -c copy "$work/A.ts"
+while IFS='|' read -r name args clip checks; do
+    case_name="the In clip runs on under the transition: $name"
+    rm -rf "$work/moving"
+    eval "preview render ${MIX@Q} --out ${work@Q}/still.png --length 40 --output ${work@Q}/moving $args"
+    expect_status 0
+    for check in $checks; do
+        IFS=: read -r n m <<<"$check"
+        is_clip_frame "$work/moving/frame_$(printf %03d "$n").png" "$work/$clip.mp4" "$m" "transition frame $n"
+    done
+done <<EOF
+from the clip's first frame|--in "\$A" --start 0|A|1:1 2:2
+later in the clip|--in "\$A" --start 12|A|0:12 1:13 2:14
+later in a transport stream|--in "\$work/A.ts" --start 12|A|0:12 1:13 2:14
+later in a retimed clip|--in "\$work/slow.mp4" --fps 30000/1001 --start 13|retimed|1:14 2:15
+EOF
 
 case_name="join: clips of other rates and sizes are fitted"
 preview render "$MIX" --in "$A" --out "$work/slow.mp4" --movie "$work/fitted.mp4"
