@@ -10,7 +10,8 @@ for pkg in cmake g++ make libgtest-dev libbenchmark-dev googletest libstb-dev \
            g++-mingw-w64-i686-posix wine wine32:i386 xvfb xauth x11-utils imagemagick \
            frei0r-plugins-dev melt libmlt-data ffmpeg \
            libpng-dev libjpeg62-turbo-dev libgif-dev libtiff-dev libwebp-dev clang libclang-rt-dev \
-           frei0r-plugins gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad python3 dpkg-dev; do
+           frei0r-plugins gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad python3 dpkg-dev \
+           procps iproute2; do
     have "$pkg" || need+=("$pkg")
 done
 

@@ -11,6 +11,10 @@ if ! command -v ffprobe >/dev/null; then
     echo "preview movie tests: FFmpeg is missing; scripts/setup.sh installs it"
     exit 1
 fi
+if ! command -v ss >/dev/null || ! command -v pgrep >/dev/null; then
+    echo "preview movie tests: ss or pgrep is missing; scripts/setup.sh installs them"
+    exit 1
+fi
 
 # clip NAME SOURCE RATE SECONDS [TONE]: a 320x180 MP4 of an FFmpeg test source
 # (each frame of testsrc and testsrc2 differs from the next), with a sine tone
