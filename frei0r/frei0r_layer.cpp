@@ -111,27 +111,40 @@ bool CopyFirstTellingOpacity(Instance& instance, const Pixel32* first, const Pix
     return opaque.load(std::memory_order_relaxed);
 }
 
-// Renders rows of frame in place towards second, through whichever form the
-// transition has.
-void RenderOver(const Frei0rValues& values, float time, Pixel32* frame, const Pixel32* second, std::int32_t width,
-                std::int32_t rows) {
-    if (kTransition.render != nullptr)
-        kTransition.render(values, time, frame, second, width, rows);
+// Whether renderInto renders this frame, band by band, rather than render as
+// one frame.
+bool RendersInto(const Instance& instance, float time) {
+    if (kTransition.renderInto == nullptr) return false;
+    return kTransition.render == nullptr ||
+           kTransition.rendersInto(instance.values, time, static_cast<std::int32_t>(instance.width),
+                                   static_cast<std::int32_t>(instance.height));
+}
+
+// Renders rows firstRow to firstRow + rows - 1 of frame in place towards
+// second, which point at that row: band by band through renderInto, or the
+// whole frame through render.
+void RenderOver(const Instance& instance, float time, bool intoForm, Pixel32* frame, const Pixel32* second,
+                std::int32_t firstRow, std::int32_t rows) {
+    const auto width = static_cast<std::int32_t>(instance.width);
+    if (intoForm)
+        kTransition.renderInto(instance.values, time, frame, second, frame, width, firstRow, rows,
+                               static_cast<std::int32_t>(instance.height), RowStore::Cached);
     else
-        kTransition.renderInto(values, time, frame, second, frame, width, rows, RowStore::Cached);
+        kTransition.render(instance.values, time, frame, second, width, rows);
 }
 
 // Straight frames mixed in premultiplied form into out, which is neither
 // input: both premultiplied (the second into room), rendered, and the result
 // made straight again, a pixel the mix left or took whole given back exactly.
-void MixPremultiplied(const Frei0rValues& values, float time, const Pixel32* first, const Pixel32* second,
-                      Pixel32* out, Pixel32* room, std::int32_t width, std::int32_t rows) {
-    const std::size_t pixels = static_cast<std::size_t>(width) * static_cast<std::size_t>(rows);
+// The rows from firstRow, where first, second and out point.
+void MixPremultiplied(const Instance& instance, float time, bool intoForm, const Pixel32* first,
+                      const Pixel32* second, Pixel32* out, Pixel32* room, std::int32_t firstRow, std::int32_t rows) {
+    const std::size_t pixels = PixelsOf(instance, rows);
     for (std::size_t i = 0; i < pixels; ++i) {
         out[i] = Premultiplied(first[i]);
         room[i] = Premultiplied(second[i]);
     }
-    RenderOver(values, time, out, room, width, rows);
+    RenderOver(instance, time, intoForm, out, room, firstRow, rows);
     for (std::size_t i = 0; i < pixels; ++i) {
         const Pixel32 mixed = out[i];
         if (mixed == Premultiplied(first[i]))
@@ -143,27 +156,28 @@ void MixPremultiplied(const Frei0rValues& values, float time, const Pixel32* fir
     }
 }
 
-// A transition of independent rows, band by band on the instance's threads:
-// each band of both inputs read and the output's written once, in one pass
-// that also tells whether the band was opaque. A band that was not, of a
-// transition that mixes, is rendered again from the inputs in premultiplied
-// form; that needs the inputs as they were, so out must be neither of them
-// unless the transition takes pixels whole or both frames are known to be
-// opaque.
+// A transition rendered through renderInto, band by band on the instance's
+// threads: each band of both inputs read and the output's written once, in
+// one pass that also tells whether the words read were opaque. A band whose
+// words were not, of a transition that mixes, is rendered again from the
+// inputs in premultiplied form; that needs the inputs as they were, so out
+// must be neither of them unless the transition takes pixels whole or both
+// frames are known to be opaque.
 void RenderBandsInto(Instance& instance, float time, const Pixel32* first, const Pixel32* second, Pixel32* out) {
     const auto width = static_cast<std::int32_t>(instance.width);
+    const auto height = static_cast<std::int32_t>(instance.height);
     const bool mixes = kTransition.mixing == Frei0rMixing::Mixes;
     const RowStore store = StoreFor(instance, first, second, out);
     instance.bandRoom.resize(instance.pool != nullptr ? instance.pool->threads() : 1);
     ForEachBand(instance, [&](std::int32_t y, std::int32_t rows, unsigned thread) {
         const std::size_t at = PixelsOf(instance, y);
         const bool opaque = kTransition.renderInto(instance.values, time, first + at, second + at, out + at, width,
-                                                   rows, store);
+                                                   y, rows, height, store);
         if (store == RowStore::Streaming) FenceStreamingStores();
         if (opaque || !mixes) return;
         std::vector<Pixel32>& room = instance.bandRoom[thread];
         room.resize(PixelsOf(instance, kBandRows));  // this thread's alone
-        MixPremultiplied(instance.values, time, first + at, second + at, out + at, room.data(), width, rows);
+        MixPremultiplied(instance, time, true, first + at, second + at, out + at, room.data(), y, rows);
     });
 }
 
@@ -286,16 +300,16 @@ void f0r_update2(f0r_instance_t handle, double /*time*/, const uint32_t* first, 
         second = instance->straightSecond.data();
     }
     const bool mixes = kTransition.mixing == Frei0rMixing::Mixes;
-    if (kTransition.renderInto != nullptr && (out != first || !mixes)) {
+    const bool intoForm = RendersInto(*instance, time);
+    if (intoForm && (out != first || !mixes)) {
         RenderBandsInto(*instance, time, first, second, out);
         return;
     }
     // A mix rendered in place, or rendered as one frame, must know the frames'
     // opacity before it overwrites them; the latter's copy of the first input
     // is made in the same pass.
-    const bool renderedInPlace = kTransition.renderInto != nullptr;
-    if (CopyFirstTellingOpacity(*instance, first, second, renderedInPlace ? nullptr : out) || !mixes) {
-        if (renderedInPlace)
+    if (CopyFirstTellingOpacity(*instance, first, second, intoForm ? nullptr : out) || !mixes) {
+        if (intoForm)
             RenderBandsInto(*instance, time, first, second, out);
         else
             kTransition.render(instance->values, time, out, second, width, height);
@@ -306,7 +320,7 @@ void f0r_update2(f0r_instance_t handle, double /*time*/, const uint32_t* first, 
         first = instance->straightFirst.data();
     }
     instance->premultipliedSecond.resize(pixels);
-    MixPremultiplied(instance->values, time, first, second, out, instance->premultipliedSecond.data(), width, height);
+    MixPremultiplied(*instance, time, intoForm, first, second, out, instance->premultipliedSecond.data(), 0, height);
 }
 
 void f0r_update(f0r_instance_t instance, double time, const uint32_t* first, uint32_t* out) {

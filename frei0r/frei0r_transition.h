@@ -52,11 +52,11 @@ struct Frei0rTransition {
     int majorVersion, minorVersion;
     std::vector<Frei0rParameter> parameters;
     Frei0rMixing mixing;
-    // A transition gives one of the two forms below, the other NULL. Frames
-    // are RGBA8888: as 32-bit words red sits in bits 0-7 and blue in bits
-    // 16-23, the reverse of the Windows pixel word; alpha sits in bits 24-31 in
-    // both. The first row in memory is the picture's top row. time lies
-    // strictly between 0 and 1.
+    // A transition gives one of the two forms below, the other NULL, or both
+    // and says for each frame which one renders it. Frames are RGBA8888: as
+    // 32-bit words red sits in bits 0-7 and blue in bits 16-23, the reverse of
+    // the Windows pixel word; alpha sits in bits 24-31 in both. The first row
+    // in memory is the picture's top row. time lies strictly between 0 and 1.
     //
     // A transition rendered as one frame: renders over `frame`, which holds a
     // copy of the first input, towards `second`.
@@ -64,13 +64,20 @@ struct Frei0rTransition {
                    std::int32_t width, std::int32_t height);
     // A transition each of whose result rows comes from that row of the inputs
     // alone: renders `rows` rows of first towards second into out, reading
-    // each input and writing out once. out may be first or second itself;
-    // otherwise neither input changes. Returns true when every alpha byte of
-    // both inputs was 255. The layer gives it the frame a few rows at a time,
-    // on the instance's threads, and fences the rows it asked to be stored
-    // streaming.
+    // each input and writing out once. The three point at row firstRow of
+    // frames `height` rows high (where a row stands matters to the iris
+    // alone). out may be first or second itself; otherwise neither input
+    // changes. Returns true when every alpha byte of the words it read was 255;
+    // a transition that reads only some words (the iris takes each whole from
+    // one input) gives the words it did not read back as they were. The layer
+    // gives it the frame a few rows at a time, on the instance's threads, and
+    // fences the rows it asked to be stored streaming.
     bool (*renderInto)(const Frei0rValues& values, float time, const Pixel32* first, const Pixel32* second,
-                       Pixel32* out, std::int32_t width, std::int32_t rows, RowStore store);
+                       Pixel32* out, std::int32_t width, std::int32_t firstRow, std::int32_t rows,
+                       std::int32_t height, RowStore store);
+    // Given with both forms: true when renderInto renders this frame, false
+    // when render does.
+    bool (*rendersInto)(const Frei0rValues& values, float time, std::int32_t width, std::int32_t height);
 };
 
 extern const Frei0rTransition kTransition;

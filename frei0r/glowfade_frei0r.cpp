@@ -10,7 +10,8 @@
 namespace {
 
 bool RenderInto(const Frei0rValues& values, float time, const Pixel32* first, const Pixel32* second, Pixel32* out,
-                std::int32_t width, std::int32_t rows, RowStore store) {
+                std::int32_t width, std::int32_t /*firstRow*/, std::int32_t rows, std::int32_t /*height*/,
+                RowStore store) {
     // Brightness is the largest of red, green and blue, so the byte order needs no change.
     const std::int32_t lumaSource = values.number[1] >= 0.5 ? 1 : 0;
     const std::int32_t fadeDirection = values.number[2] >= 0.5 ? 1 : 0;
@@ -46,4 +47,5 @@ extern const Frei0rTransition kTransition = {
     Frei0rMixing::Mixes,
     nullptr,
     RenderInto,
+    nullptr,
 };

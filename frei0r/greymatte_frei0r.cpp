@@ -134,4 +134,5 @@ extern const Frei0rTransition kTransition = {
     Frei0rMixing::Mixes,
     Render,
     nullptr,
+    nullptr,
 };

@@ -7,6 +7,8 @@
 // but not positions. Its vertical offset counts from row 0, which frei0r hosts
 // show at the top.
 
+#include <algorithm>
+#include <array>
 #include <vector>
 
 #include "frei0r_api.h"
@@ -33,18 +35,64 @@ double Fraction(std::int32_t value, int k) {
 constexpr int kStartIndex[kIrisParamCount] = {1, 2, 5, 7, 9, 11};
 constexpr int kEndIndex[kIrisParamCount] = {3, 4, 6, 8, 10, 12};
 
-void Render(const Frei0rValues& values, float time, Pixel32* frame, const Pixel32* second, std::int32_t width,
-            std::int32_t height) {
+// Both fields' parameters at a time: the same, as frei0r frames are whole.
+void FieldParams(const Frei0rValues& values, float time, IrisParams& even, IrisParams& odd) {
     std::vector<WrittenParameter> keys;
     for (int k = 0; k < kIrisParamCount; ++k)
         keys.push_back({FloatKey(0, EditorValue(values.number[kStartIndex[k]], k)),
                         FloatKey(1000, EditorValue(values.number[kEndIndex[k]], k))});
     const std::vector<std::uint8_t> block = WriteKeyframeBlock(keys);
-
-    IrisParams even, odd;
     EvaluateIrisBlock(block.data(), block.size(), 0, FieldTimes{time, time}, even, odd);
-    // The iris blends every channel alike, so the byte order needs no change.
+}
+
+// The iris blends every channel alike, and the span path takes pixels whole,
+// so the byte order needs no change in either form.
+void Render(const Frei0rValues& values, float time, Pixel32* frame, const Pixel32* second, std::int32_t width,
+            std::int32_t height) {
+    IrisParams even, odd;
+    FieldParams(values, time, even, odd);
     RenderIris(even, odd, frame, second, height, width, RowCallbacks{});
+}
+
+// "Progress" and the twelve values at start and at end.
+constexpr std::size_t kValueCount = 1 + 2 * kIrisParamCount;
+
+// The frame as the span path sees it, or NULL where the pixel path draws it.
+// Every band of a frame asks for the same one, so each thread keeps its last.
+const IrisSpanFrame* SpanFrame(const Frei0rValues& values, float time, std::int32_t width, std::int32_t height) {
+    struct Answer {
+        std::array<double, kValueCount> numbers;
+        float time;
+        std::int32_t width, height;
+        IrisSpanFrame frame;
+        bool spans, known;
+    };
+    thread_local Answer last{};
+    std::array<double, kValueCount> numbers{};
+    std::copy_n(values.number.begin(), kValueCount, numbers.begin());
+    if (!last.known || last.numbers != numbers || last.time != time || last.width != width ||
+        last.height != height) {
+        IrisParams even, odd;
+        FieldParams(values, time, even, odd);
+        last.spans = IrisSpanFrameOf(even, odd, height, width, last.frame);
+        last.numbers = numbers;
+        last.time = time;
+        last.width = width;
+        last.height = height;
+        last.known = true;
+    }
+    return last.spans ? &last.frame : nullptr;
+}
+
+bool RendersInto(const Frei0rValues& values, float time, std::int32_t width, std::int32_t height) {
+    return SpanFrame(values, time, width, height) != nullptr;
+}
+
+// The span path into out: asked for only where RendersInto said so.
+bool RenderInto(const Frei0rValues& values, float time, const Pixel32* first, const Pixel32* second, Pixel32* out,
+                std::int32_t width, std::int32_t firstRow, std::int32_t rows, std::int32_t height, RowStore store) {
+    const IrisSpanFrame& frame = *SpanFrame(values, time, width, height);
+    return AllAlphaOpaque(DrawIrisSpansInto(frame, first, second, out, firstRow, rows, store));
 }
 
 Frei0rParameter Number(const char* name, const char* explanation, int k, std::int32_t editorDefault) {
@@ -98,5 +146,6 @@ extern const Frei0rTransition kTransition = {
     },
     Frei0rMixing::Mixes,
     Render,
-    nullptr,
+    RenderInto,
+    RendersInto,
 };

@@ -9,7 +9,8 @@
 namespace {
 
 bool RenderInto(const Frei0rValues& /*values*/, float time, const Pixel32* first, const Pixel32* second,
-                Pixel32* out, std::int32_t width, std::int32_t rows, RowStore store) {
+                Pixel32* out, std::int32_t width, std::int32_t /*firstRow*/, std::int32_t rows,
+                std::int32_t /*height*/, RowStore store) {
     // Every channel is blended alike, so the byte order needs no change.
     const CrossFadeRowIntoFn row = CrossFadeRowIntoAt(FastestSimdLevel());
     const std::int32_t weight = CrossFadeWeight(time);
@@ -35,4 +36,5 @@ extern const Frei0rTransition kTransition = {
     Frei0rMixing::Mixes,
     nullptr,
     RenderInto,
+    nullptr,
 };

@@ -42,7 +42,8 @@ std::int32_t Threshold(double atStart, double atEnd, float time) {
 }
 
 bool RenderInto(const Frei0rValues& values, float time, const Pixel32* first, const Pixel32* second, Pixel32* out,
-                std::int32_t width, std::int32_t rows, RowStore store) {
+                std::int32_t width, std::int32_t /*firstRow*/, std::int32_t rows, std::int32_t /*height*/,
+                RowStore store) {
     const std::int32_t threshold = Threshold(values.number[1], values.number[2], time);
 
     // The pixel weight counts red three times and blue once: the RGBA form of
@@ -78,4 +79,5 @@ extern const Frei0rTransition kTransition = {
     Frei0rMixing::TakesWhole,
     nullptr,
     RenderInto,
+    nullptr,
 };

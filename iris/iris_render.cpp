@@ -97,141 +97,256 @@ SpanRun RowSpan(const IrisFieldGeometry& g, std::int64_t y, std::int32_t columns
     return {PixelIndex(y, x0, columns), static_cast<std::size_t>(x1 - x0 + 1)};
 }
 
-// How far ahead of the word being copied the span path fetches Out. Measured
-// on the 32-bit plug-in under Wine, 4 KiB kept the memory busy through the
-// gaps between runs where 2 KiB left it waiting at each run's start; fetching
-// In for the ordinary stores as well made small frames slower.
+// The span path's runs in memory order over the rows from `from` to before
+// `to`, each row with its own field's geometry: the two fields own alternate
+// rows, so the order changes no word, and memory sees one pass over the frame
+// instead of two strided ones. Rows without a run are skipped.
+class SpanRuns {
+public:
+    SpanRuns(const IrisSpanFrame& frame, std::int64_t from, std::int64_t to)
+        : fields_{&frame.even, &frame.odd},
+          spans_{FieldSpanRows(frame.even, 0, frame.rows), FieldSpanRows(frame.odd, 1, frame.rows)},
+          columns_(frame.columns) {
+        y_ = std::max(from, std::min(spans_[0].first, spans_[1].first));
+        last_ = frame.draws ? std::min(to - 1, std::max(spans_[0].last, spans_[1].last)) : y_ - 1;
+    }
+
+    // The next row's run; count 0 past the last.
+    SpanRun Next() {
+        for (; y_ <= last_; ++y_) {
+            const int parity = static_cast<int>(y_ & 1);
+            if (y_ < spans_[parity].first || y_ > spans_[parity].last) continue;
+            const SpanRun run = RowSpan(*fields_[parity], y_, columns_);
+            if (run.count > 0) {
+                ++y_;
+                return run;
+            }
+        }
+        return SpanRun{};
+    }
+
+private:
+    const IrisFieldGeometry* fields_[2];
+    SpanRows spans_[2];
+    std::int32_t columns_;
+    std::int64_t y_, last_;
+};
+
+// Words at to at + count of a band, copied from the same words of `from`.
+struct SpanSegment {
+    const Pixel32* from = nullptr;
+    std::size_t at = 0, count = 0;
+};
+
+// How far ahead of the word being copied the span path fetches its source.
+// Measured on the 32-bit plug-in under Wine, 4 KiB kept the memory busy
+// through the gaps between runs where 2 KiB left it waiting at each run's
+// start; fetching In for the ordinary stores as well made small frames slower.
 constexpr std::size_t kSpanFetchWords = 4096 / sizeof(Pixel32);
 
 // Words in a cache line, the unit of the streaming stores.
 constexpr std::size_t kLineWords = 64 / sizeof(Pixel32);
 
-// Copies the runs of the span path, each fetched ahead as it goes. The fetch
-// walks on from the end of a run into the start of the next one, so that the
-// next run's first lines are on their way when its copy begins; it fetches no
-// word that is not copied.
+// Copies the segments of the span path, each fetched ahead as it goes, and
+// tells the words it read, ANDed. The fetch walks on from the end of a segment
+// into the start of the next one, so that the next segment's first lines are
+// on their way when its copy begins; it fetches no word that is not copied.
 //
-// Large frames are copied with streaming stores: the run's words need not be
-// read into the cache before they are overwritten, which spares the memory one
-// of its three passes over a frame that would not stay in the cache anyway.
-// Only whole cache lines are streamed: a line written partly by streaming
-// stores costs the memory a read and a write of its own, so the words of a
-// run's first and last lines take ordinary stores. Small frames take ordinary
-// stores throughout and stay cached.
+// Large frames are copied with streaming stores: the destination's words need
+// not be read into the cache before they are overwritten, which spares the
+// memory one of its passes over a frame that would not stay in the cache
+// anyway. Only whole cache lines are streamed: a line written partly by
+// streaming stores costs the memory a read and a write of its own, so the
+// words of a segment's first and last lines take ordinary stores. Small
+// frames take ordinary stores throughout and stay cached.
 class SpanCopier {
 public:
-    SpanCopier(Pixel32* inImage, const Pixel32* outImage, bool streaming)
-        : in_(inImage), out_(outImage), streaming_(streaming) {}
+    SpanCopier(Pixel32* to, RowStore store) : to_(to), streaming_(store == RowStore::Streaming) {}
 
-    // Fetches the start of the first run, before anything else is copied.
-    void FetchStart(const SpanRun& first) const {
+    // Fetches the start of the first segment, before anything is copied.
+    void FetchStart(const SpanSegment& first) const {
         for (std::size_t offset = 0; offset < std::min(first.count, kSpanFetchWords); offset += kLineWords)
-            FetchLine(out_ + first.at + offset);
+            FetchLine(first.from + first.at + offset);
     }
 
-    // Copies run, fetching ahead into next (count 0 when there is none).
-    void Copy(const SpanRun& run, const SpanRun& next) const {
-        std::size_t at = run.at;
-        const std::size_t end = run.at + run.count;
-        const std::size_t lineOffset = reinterpret_cast<std::uintptr_t>(in_ + at) / sizeof(Pixel32) % kLineWords;
+    // Copies segment, fetching ahead into next (count 0 when there is none).
+    Pixel32 Copy(const SpanSegment& segment, const SpanSegment& next) const {
+        std::size_t at = segment.at;
+        const std::size_t end = segment.at + segment.count;
+        const std::size_t lineOffset = reinterpret_cast<std::uintptr_t>(to_ + at) / sizeof(Pixel32) % kLineWords;
         const std::size_t toLine = (kLineWords - lineOffset) % kLineWords;
-        if (toLine < run.count) {
-            CopyWords(at, at + toLine);
+        Pixel32 read = 0xFFFFFFFFu;
+        if (toLine < segment.count) {
+            read &= CopyWords(segment.from, at, at + toLine);
+            Lines lines;
             for (at += toLine; end - at >= kLineWords; at += kLineWords) {
-                FetchAhead(at, end, next);
-                CopyLine(at);
+                FetchAhead(at, segment, next);
+                lines.Copy(segment.from + at, to_ + at, streaming_);
             }
+            read &= lines.Read();
         }
-        FetchAhead(at, end, next);
-        CopyWords(at, end);
-    }
-
-    // The streamed words reach memory before the host reads the frame.
-    void Finish() const {
-#if defined(__SSE2__)
-        if (streaming_) _mm_sfence();
-#endif
+        FetchAhead(at, segment, next);
+        return read & CopyWords(segment.from, at, end);
     }
 
 private:
-    // Fetches the line kSpanFetchWords beyond word at of a run ending at end,
-    // or as far into the next run when that lies beyond the run.
-    void FetchAhead(std::size_t at, std::size_t end, const SpanRun& next) const {
+    // Fetches the line kSpanFetchWords beyond word at of segment, or as far
+    // into next when that lies beyond the segment.
+    static void FetchAhead(std::size_t at, const SpanSegment& segment, const SpanSegment& next) {
+        const std::size_t end = segment.at + segment.count;
         std::size_t ahead = at + kSpanFetchWords;
-        if (ahead >= end) {
-            ahead = next.at + (ahead - end);
-            if (ahead >= next.at + next.count) return;
+        if (ahead < end) {
+            FetchLine(segment.from + ahead);
+            return;
         }
-        FetchLine(out_ + ahead);
+        ahead = next.at + (ahead - end);
+        if (ahead < next.at + next.count) FetchLine(next.from + ahead);
     }
 
-    void CopyWords(std::size_t from, std::size_t to) const {
-        for (std::size_t i = from; i < to; ++i) in_[i] = out_[i];
+    Pixel32 CopyWords(const Pixel32* from, std::size_t first, std::size_t end) const {
+        Pixel32 read = 0xFFFFFFFFu;
+        for (std::size_t i = first; i < end; ++i) {
+            const Pixel32 word = from[i];
+            read &= word;
+            to_[i] = word;
+        }
+        return read;
     }
 
-    // The 16 words of the In image's line from word at, which starts a line.
-    void CopyLine(std::size_t at) const {
+    // Whole lines of 16 words, the destination's starting a line, and the
+    // words read, ANDed.
+    class Lines {
+    public:
 #if defined(__SSE2__)
-        const __m128i* from = reinterpret_cast<const __m128i*>(out_ + at);
-        __m128i* to = reinterpret_cast<__m128i*>(in_ + at);
-        const __m128i a = _mm_loadu_si128(from), b = _mm_loadu_si128(from + 1);
-        const __m128i c = _mm_loadu_si128(from + 2), d = _mm_loadu_si128(from + 3);
-        if (streaming_) {
-            _mm_stream_si128(to, a);
-            _mm_stream_si128(to + 1, b);
-            _mm_stream_si128(to + 2, c);
-            _mm_stream_si128(to + 3, d);
-        } else {
-            _mm_store_si128(to, a);
-            _mm_store_si128(to + 1, b);
-            _mm_store_si128(to + 2, c);
-            _mm_store_si128(to + 3, d);
+        void Copy(const Pixel32* from, Pixel32* to, bool streaming) {
+            const __m128i* source = reinterpret_cast<const __m128i*>(from);
+            __m128i* line = reinterpret_cast<__m128i*>(to);
+            const __m128i a = _mm_loadu_si128(source), b = _mm_loadu_si128(source + 1);
+            const __m128i c = _mm_loadu_si128(source + 2), d = _mm_loadu_si128(source + 3);
+            read_ = _mm_and_si128(read_, _mm_and_si128(_mm_and_si128(a, b), _mm_and_si128(c, d)));
+            if (streaming) {
+                _mm_stream_si128(line, a);
+                _mm_stream_si128(line + 1, b);
+                _mm_stream_si128(line + 2, c);
+                _mm_stream_si128(line + 3, d);
+            } else {
+                _mm_store_si128(line, a);
+                _mm_store_si128(line + 1, b);
+                _mm_store_si128(line + 2, c);
+                _mm_store_si128(line + 3, d);
+            }
         }
-#else
-        CopyWords(at, at + kLineWords);
-#endif
-    }
+        Pixel32 Read() const {
+            alignas(16) Pixel32 lanes[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(lanes), read_);
+            return lanes[0] & lanes[1] & lanes[2] & lanes[3];
+        }
 
-    Pixel32* in_;
-    const Pixel32* out_;
+    private:
+        __m128i read_ = _mm_set1_epi32(-1);
+#else
+        void Copy(const Pixel32* from, Pixel32* to, bool /*streaming*/) {
+            for (std::size_t i = 0; i < kLineWords; ++i) {
+                read_ &= from[i];
+                to[i] = from[i];
+            }
+        }
+        Pixel32 Read() const { return read_; }
+
+    private:
+        Pixel32 read_ = 0xFFFFFFFFu;
+#endif
+    };
+
+    Pixel32* to_;
     bool streaming_;
 };
 
-// The span path: each row's run inside its field's ellipse, copied whole.
-// The rows go in memory order, each with its own field's geometry: the two
-// fields own alternate rows, so the order changes no word, and memory sees
-// one pass over the frame instead of two strided ones.
-void DrawSpans(const IrisFieldGeometry& even, const IrisFieldGeometry& odd, Pixel32* inImage,
-               const Pixel32* outImage, std::int32_t rows, std::int32_t columns, bool streaming) {
-    const IrisFieldGeometry* fields[2] = {&even, &odd};
-    const SpanRows spans[2] = {FieldSpanRows(even, 0, rows), FieldSpanRows(odd, 1, rows)};
-    const std::int64_t last = std::max(spans[0].last, spans[1].last);
-    std::int64_t y = std::min(spans[0].first, spans[1].first);
-    // The run of the next row from y on that has one; count 0 past the last.
-    const auto nextRun = [&]() {
-        for (; y <= last; ++y) {
-            const int parity = static_cast<int>(y & 1);
-            if (y < spans[parity].first || y > spans[parity].last) continue;
-            const SpanRun run = RowSpan(*fields[parity], y, columns);
-            if (run.count > 0) {
-                ++y;
-                return run;
-            }
-        }
-        return SpanRun{};
-    };
-    const SpanCopier copier(inImage, outImage, streaming);
-    SpanRun run = nextRun();
-    copier.FetchStart(run);
-    while (run.count > 0) {
-        const SpanRun next = nextRun();
-        copier.Copy(run, next);
-        run = next;
+// The segments of the rows from `first` to before `to`, in memory order, with
+// word indices counted from the first row's start: each run of the span path
+// (runs that meet taken as one) from Out, the words between them from In,
+// unless In is the destination itself, where they stay as they are.
+class BandSegments {
+public:
+    BandSegments(const IrisSpanFrame& frame, const Pixel32* inImage, const Pixel32* outImage, std::int64_t first,
+                 std::int64_t to, bool inStays)
+        : runs_(frame, first, to),
+          in_(inImage),
+          out_(outImage),
+          base_(PixelIndex(first, 0, frame.columns)),
+          words_(PixelIndex(to, 0, frame.columns) - base_),
+          inStays_(inStays) {
+        run_ = NextRun();
     }
-    copier.Finish();
-}
+
+    // The next segment; count 0 past the frame's end.
+    SpanSegment Next() {
+        for (;;) {
+            if (cursor_ >= words_) return {};
+            const std::size_t runAt = run_.count > 0 ? run_.at : words_;
+            if (cursor_ < runAt) {
+                const SpanSegment between{in_, cursor_, runAt - cursor_};
+                cursor_ = runAt;
+                if (inStays_) continue;
+                return between;
+            }
+            const std::size_t at = run_.at;
+            std::size_t end = at;
+            for (; run_.count > 0 && run_.at == end; run_ = NextRun()) end += run_.count;
+            cursor_ = end;
+            return {out_, at, end - at};
+        }
+    }
+
+private:
+    SpanRun NextRun() {
+        SpanRun run = runs_.Next();
+        if (run.count > 0) run.at -= base_;
+        return run;
+    }
+
+    SpanRuns runs_;
+    const Pixel32* in_;
+    const Pixel32* out_;
+    std::size_t base_, words_;
+    bool inStays_;
+    SpanRun run_;
+    std::size_t cursor_ = 0;
+};
 
 }  // namespace
+
+bool IrisSpanFrameOf(const IrisParams& evenParams, const IrisParams& oddParams, std::int32_t rows,
+                     std::int32_t columns, IrisSpanFrame& frame) {
+    frame.rows = rows;
+    frame.columns = columns;
+    frame.draws = ComputeIrisGeometry(evenParams, oddParams, rows, columns, frame.even, frame.odd);
+    return !frame.draws || IrisUsesSpanPath(frame.even, frame.odd, evenParams, oddParams);
+}
+
+Pixel32 DrawIrisSpansInto(const IrisSpanFrame& frame, const Pixel32* inImage, const Pixel32* outImage, Pixel32* dst,
+                          std::int32_t firstRow, std::int32_t rowCount, RowStore store) {
+    const std::size_t bandWords = PixelIndex(rowCount, 0, frame.columns);
+    // The walk goes on one row past the band, so that the copy can fetch the
+    // next band's start.
+    const std::int64_t to = std::min<std::int64_t>(frame.rows, std::int64_t{firstRow} + rowCount + 1);
+    BandSegments segments(frame, inImage, outImage, firstRow, to, dst == inImage);
+    const SpanCopier copier(dst, store);
+    Pixel32 read = 0xFFFFFFFFu;
+    SpanSegment segment = segments.Next();
+    copier.FetchStart(segment);
+    while (segment.count > 0 && segment.at < bandWords) {
+        SpanSegment next = segments.Next();
+        if (segment.at + segment.count > bandWords) {
+            // The band ends inside this segment: the rest is the next band's.
+            next = {segment.from, bandWords, segment.at + segment.count - bandWords};
+            segment.count = bandWords - segment.at;
+        }
+        read &= copier.Copy(segment, next);
+        segment = next;
+    }
+    return read;
+}
 
 bool IrisUsesSpanPath(const IrisFieldGeometry& even, const IrisFieldGeometry& odd, const IrisParams& evenParams,
                       const IrisParams& oddParams) {
@@ -241,15 +356,19 @@ bool IrisUsesSpanPath(const IrisFieldGeometry& even, const IrisFieldGeometry& od
 std::int32_t RenderIrisWith(SimdLevel level, const IrisParams& evenParams, const IrisParams& oddParams,
                             Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
                             const RowCallbacks& callbacks) {
-    IrisFieldGeometry even, odd;
-    if (!ComputeIrisGeometry(evenParams, oddParams, rows, columns, even, odd)) return 1;
-
-    if (IrisUsesSpanPath(even, odd, evenParams, oddParams)) {
+    IrisSpanFrame frame;
+    const bool spans = IrisSpanFrameOf(evenParams, oddParams, rows, columns, frame);
+    if (!frame.draws) return 1;
+    if (spans) {
         const bool streaming = PixelIndex(rows, 0, columns) * sizeof(Pixel32) >= kStreamingFrameBytes;
-        DrawSpans(even, odd, inImage, outImage, rows, columns, streaming);
+        DrawIrisSpansInto(frame, inImage, outImage, inImage, 0, rows,
+                          streaming ? RowStore::Streaming : RowStore::Cached);
+        if (streaming) FenceStreamingStores();
         return 1;
     }
 
+    const IrisFieldGeometry& even = frame.even;
+    const IrisFieldGeometry& odd = frame.odd;
     const IrisPixelRowFn drawRow = IrisPixelRowAt(level);
     const Progress progress{
         callbacks, static_cast<std::uint32_t>(even.rowMin), static_cast<std::uint32_t>(odd.rowMin),

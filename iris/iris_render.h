@@ -8,6 +8,7 @@
 #include "iris_geometry.h"
 #include "pixel.h"
 #include "row_loop.h"
+#include "row_store.h"
 
 // Even rows use evenParams, odd rows oddParams. Pixels outside a field's
 // bounding box, and rows of the other parity, are never touched by that field.
@@ -27,6 +28,29 @@ std::int32_t RenderIris(const IrisParams& evenParams, const IrisParams& oddParam
 // True when RenderIris takes the span path for these parameters and this size.
 bool IrisUsesSpanPath(const IrisFieldGeometry& even, const IrisFieldGeometry& odd, const IrisParams& evenParams,
                       const IrisParams& oddParams);
+
+// A frame as the span path sees it: both fields' geometry, worked out once for
+// any number of bands of its rows.
+struct IrisSpanFrame {
+    IrisFieldGeometry even, odd;
+    std::int32_t rows = 0, columns = 0;
+    bool draws = false;  // false: RenderIris has nothing to draw
+};
+
+// Fills frame; true when RenderIris draws these parameters at this size on the
+// span path, or draws nothing; false when it takes the pixel path.
+bool IrisSpanFrameOf(const IrisParams& evenParams, const IrisParams& oddParams, std::int32_t rows,
+                     std::int32_t columns, IrisSpanFrame& frame);
+
+// The rows from firstRow to firstRow + rowCount - 1 of what the span path makes
+// of the frame, written into dst: each row's run from outImage, every other
+// word from inImage. The three point at row firstRow; dst may be inImage, whose
+// words outside the runs then stay as they are, unread. Rows go in memory
+// order, each with its own field's geometry, whole cache lines of dst stored
+// as `store` says (the caller fences streaming stores). Returns every word
+// read, ANDed.
+Pixel32 DrawIrisSpansInto(const IrisSpanFrame& frame, const Pixel32* inImage, const Pixel32* outImage, Pixel32* dst,
+                          std::int32_t firstRow, std::int32_t rowCount, RowStore store);
 
 // RenderIris with the pixel path's rows drawn at the given level (the
 // reference where it does not run here); the span path is the same for all.
