@@ -126,29 +126,50 @@ int ClipInfo::FramesAt(const Rate& other) const {
     return static_cast<int>(std::lround(static_cast<double>(frames) / rate.Value() * other.Value()));
 }
 
+namespace {
+
+// The output of an ffprobe of the clip, its lines without carriage returns.
+bool Probe(const FfmpegTool& tool, const std::string& path, std::vector<std::string> arguments, std::string& output,
+           std::string& error) {
+    arguments.insert(arguments.begin(), {"-v", "error"});
+    arguments.insert(arguments.end(), {"-of", "compact=p=0", tool.PathFor(path)});
+    ChildRun probe;
+    if (!probe.Start(tool, tool.ffprobe, arguments, error)) return false;
+    if (!probe.Finish(error)) {
+        error = "cannot read the clip " + path + ": " + error;
+        return false;
+    }
+    output = probe.Output();
+    output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());
+    return true;
+}
+
+// Seconds written "H:MM:SS.fraction"; 0 when it is none.
+double ClockSeconds(const std::string& text) {
+    int hours = 0, minutes = 0;
+    double seconds = 0;
+    if (std::sscanf(text.c_str(), "%d:%d:%lf", &hours, &minutes, &seconds) != 3) return 0;
+    return hours * 3600.0 + minutes * 60.0 + seconds;
+}
+
+}  // namespace
+
 bool ProbeClip(const FfmpegTool& tool, const std::string& path, ClipInfo& info, std::string& error) {
     if (tool.ffprobe.empty()) {
         error = FfmpegMissing("the clip " + path);
         return false;
     }
-    ChildRun probe;
-    if (!probe.Start(tool, tool.ffprobe,
-                     {"-v", "error", "-show_entries",
-                      "stream=codec_type,width,height,avg_frame_rate,r_frame_rate,nb_frames,duration,field_order,"
-                      "start_time:format=start_time,format_name",
-                      "-of", "compact=p=0", tool.PathFor(path)},
-                     error))
+    std::string output;
+    if (!Probe(tool, path,
+               {"-show_entries",
+                "stream=codec_type,width,height,avg_frame_rate,r_frame_rate,nb_frames,duration,field_order,"
+                "start_time:stream_tags=DURATION:format=start_time,format_name,duration"},
+               output, error))
         return false;
-    if (!probe.Finish(error)) {
-        error = "cannot read the clip " + path + ": " + error;
-        return false;
-    }
     info = ClipInfo{};
     info.path = path;
-    bool video = false;
-    double fileStart = 0, videoStart = 0;
-    std::string output = probe.Output(), line;
-    output.erase(std::remove(output.begin(), output.end(), '\r'), output.end());
+    bool video = false, matroska = false;
+    double fileStart = 0, videoStart = 0, videoEnd = 0, fileSeconds = 0;
     for (std::size_t start = 0; start < output.size();) {
         std::size_t end = output.find('\n', start);
         if (end == std::string::npos) end = output.size();
@@ -156,8 +177,10 @@ bool ProbeClip(const FfmpegTool& tool, const std::string& path, ClipInfo& info, 
         start = end + 1;
         if (fields.count("format_name") != 0) {
             fileStart = std::atof(fields["start_time"].c_str());
+            fileSeconds = std::atof(fields["duration"].c_str());
             // The MP4 family indexes every frame: a seek finds the key frame before any time.
             info.exactSeek = fields["format_name"].rfind("mov,mp4,", 0) == 0;
+            matroska = fields["format_name"].rfind("matroska", 0) == 0;
         }
         if (fields["codec_type"] == "audio") info.audio = true;
         if (fields["codec_type"] != "video" || video) continue;
@@ -168,11 +191,26 @@ bool ProbeClip(const FfmpegTool& tool, const std::string& path, ClipInfo& info, 
         if (!ReadFraction(fields["avg_frame_rate"], info.rate)) ReadFraction(fields["r_frame_rate"], info.rate);
         info.seconds = std::atof(fields["duration"].c_str());
         info.frames = std::atoi(fields["nb_frames"].c_str());
-        if (info.frames <= 0 && info.rate.numerator > 0)
-            info.frames = static_cast<int>(std::lround(info.seconds * info.rate.Value()));
+        videoEnd = ClockSeconds(fields["tag:DURATION"]);
         info.fieldOrder = fields["field_order"];
     }
     info.videoStart = std::max(0.0, videoStart - fileStart);
+    // Matroska gives neither a stream's frames nor its length, only where it
+    // ends (a stream's DURATION tag; the file's duration, where its last
+    // stream ends), both from time 0. Elsewhere the file's duration runs from
+    // its start.
+    if (info.seconds <= 0 && matroska) info.seconds = (videoEnd > 0 ? videoEnd : fileSeconds) - videoStart;
+    else if (info.seconds <= 0) info.seconds = fileSeconds - info.videoStart;
+    if (info.frames <= 0 && info.rate.numerator > 0)
+        info.frames = static_cast<int>(std::lround(info.seconds * info.rate.Value()));
+    // A file written as a stream holds no length at all: its frames are counted.
+    if (video && info.frames <= 0) {
+        if (!Probe(tool, path, {"-count_packets", "-select_streams", "v:0", "-show_entries", "stream=nb_read_packets"},
+                   output, error))
+            return false;
+        info.frames = std::atoi(Fields(output.substr(0, output.find('\n')))["nb_read_packets"].c_str());
+        if (info.frames > 0 && info.rate.numerator > 0) info.seconds = info.frames / info.rate.Value();
+    }
     if (!video || info.columns < 1 || info.rows < 1 || info.rate.numerator <= 0 || info.frames < 1) {
         error = "cannot read the clip " + path + ": " + (video ? "its size, rate or length is unknown" : "it has no video");
         return false;

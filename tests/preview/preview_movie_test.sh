@@ -33,6 +33,11 @@ ffmpeg -nostdin -v error -y -i "$work/B.mp4" -vf scale=160:90 -c:v libx264 -pix_
 convert "$IN" -resize 320x180! "$work/still.png"
 A="$work/A.mp4"
 B="$work/B.mp4"
+# Matroska and WebM files hold no frame count or length of a stream, only
+# where it ends; one written as a stream holds no length at all.
+ffmpeg -nostdin -v error -y -i "$A" -c copy "$work/A.mkv"
+ffmpeg -nostdin -v error -y -i "$B" -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -c:a libopus "$work/B.webm"
+ffmpeg -nostdin -v error -y -i "$A" -c copy -f matroska - >"$work/streamed.mkv"
 # Wine's temporary folder, where the frames' channels live while a render runs.
 temp=$(winepath -u "$(wine cmd /c 'echo %TEMP%' </dev/null | tr -d '\r')")
 touch "$work/started"
@@ -99,34 +104,40 @@ louder() { awk -v a="$1" -v b="$2" -v by="$3" 'BEGIN { exit !(a - b > by) }'; }
 
 #  joins ----------------------------------------------------------------------
 
-case_name="a join of two clips"
-preview render "$MIX" --in "$A" --out "$B" --movie "$work/joined.mp4"
-expect_status 0
-grep -qF "movie written to $work/joined.mp4" "$work/out.txt" || fail "no word of the movie: $(cat "$work/out.txt")"
-[ -z "$(find "$work" -name 'frame_*.png')" ] || fail "a movie alone wrote PNG frames: $(find "$work" -name 'frame_*.png')"
-J="$work/joined.mp4"
-[ "$(frames_of "$J")" = 90 ] || fail "the join has $(frames_of "$J") frames, not 60 + 60 - 30"
-[ "$(field "$J" v:0 r_frame_rate)" = 30000/1001 ] || fail "the join runs at $(field "$J" v:0 r_frame_rate)"
-[ "$(field "$J" v:0 codec_name)" = h264 ] || fail "the video is $(field "$J" v:0 codec_name)"
-[ "$(field "$J" a:0 codec_name)" = aac ] || fail "the sound is \"$(field "$J" a:0 codec_name)\", not aac"
-awk -v v="$(field "$J" v:0 duration)" -v a="$(field "$J" a:0 duration)" 'BEGIN { d = v - a; exit !(d < 0.05 && d > -0.05) }' ||
-    fail "the video lasts $(field "$J" v:0 duration) s, the sound $(field "$J" a:0 duration) s"
-at_cut "$J" 29 "$A" 29
-at_cut "$J" 30 "$A" 30
-at_cut "$J" 59 "$B" 29
-at_cut "$J" 60 "$B" 30
-at_cut "$J" 89 "$B" 59
-# A's tone alone before the transition, B's alone after it, both half-way through.
-louder "$(level "$J" 0.3 440)" "$(level "$J" 0.3 880)" 10 || fail "the In clip's tone does not lead before the transition"
-louder "$(level "$J" 2.5 880)" "$(level "$J" 2.5 440)" 10 || fail "the Out clip's tone does not lead after the transition"
-mid440=$(level "$J" 1.35 440)
-mid880=$(level "$J" 1.35 880)
-louder "$mid440" "$(level "$J" 0.3 440)" -12 && louder "$mid880" "$(level "$J" 2.5 880)" -12 ||
-    fail "half-way through the transition the tones are at $mid440 and $mid880 dB: not cross-faded"
+# Each line: the In clip, the Out clip, the name of their join.
+while read -r in_clip out_clip name; do
+    case_name="a join of two clips: $in_clip and $out_clip"
+    J="$work/$name"
+    preview render "$MIX" --in "$work/$in_clip" --out "$work/$out_clip" --movie "$J"
+    expect_status 0
+    grep -qF "movie written to $J" "$work/out.txt" || fail "no word of the movie: $(cat "$work/out.txt")"
+    [ -z "$(find "$work" -name 'frame_*.png')" ] || fail "a movie alone wrote PNG frames: $(find "$work" -name 'frame_*.png')"
+    [ "$(frames_of "$J")" = 90 ] || fail "the join has $(frames_of "$J") frames, not 60 + 60 - 30"
+    [ "$(field "$J" v:0 r_frame_rate)" = 30000/1001 ] || fail "the join runs at $(field "$J" v:0 r_frame_rate)"
+    [ "$(field "$J" v:0 codec_name)" = h264 ] || fail "the video is $(field "$J" v:0 codec_name)"
+    [ "$(field "$J" a:0 codec_name)" = aac ] || fail "the sound is \"$(field "$J" a:0 codec_name)\", not aac"
+    awk -v v="$(field "$J" v:0 duration)" -v a="$(field "$J" a:0 duration)" 'BEGIN { d = v - a; exit !(d < 0.05 && d > -0.05) }' ||
+        fail "the video lasts $(field "$J" v:0 duration) s, the sound $(field "$J" a:0 duration) s"
+    at_cut "$J" 29 "$work/$in_clip" 29
+    at_cut "$J" 30 "$work/$in_clip" 30
+    at_cut "$J" 59 "$work/$out_clip" 29
+    at_cut "$J" 60 "$work/$out_clip" 30
+    at_cut "$J" 89 "$work/$out_clip" 59
+    # A's tone alone before the transition, B's alone after it, both half-way through.
+    louder "$(level "$J" 0.3 440)" "$(level "$J" 0.3 880)" 10 || fail "the In clip's tone does not lead before the transition"
+    louder "$(level "$J" 2.5 880)" "$(level "$J" 2.5 440)" 10 || fail "the Out clip's tone does not lead after the transition"
+    mid440=$(level "$J" 1.35 440)
+    mid880=$(level "$J" 1.35 880)
+    louder "$mid440" "$(level "$J" 0.3 440)" -12 && louder "$mid880" "$(level "$J" 2.5 880)" -12 ||
+        fail "half-way through the transition the tones are at $mid440 and $mid880 dB: not cross-faded"
+done <<EOF
+A.mkv B.webm joined_matroska.mp4
+A.mp4 B.mp4 joined.mp4
+EOF
 
 # Each line "case|arguments|frames of the movie|checks": a check "N:CLIP:M"
-# says that frame N of the movie is frame M of the clip (A, B, or the picture
-# still when M is "still").
+# says that frame N of the movie is frame M of the clip (a file in the work
+# folder, or the picture still when M is "still").
 while IFS='|' read -r name args count checks; do
     case_name="join: $name"
     rm -f "$work/case.mp4"
@@ -136,15 +147,17 @@ while IFS='|' read -r name args count checks; do
     for check in $checks; do
         IFS=: read -r n what m <<<"$check"
         if [ "$m" = still ]; then is_picture "$work/case.mp4" "$n" "$work/still.png"
-        else at_cut "$work/case.mp4" "$n" "$work/$what.mp4" "$m"; fi
+        else at_cut "$work/case.mp4" "$n" "$work/$what" "$m"; fi
     done
 done <<EOF
-length in seconds, start in frames|--in "\$A" --out "\$B" --length 0.5s --start 10|70|9:A:9 10:A:10 24:B:14 25:B:15
-length in frames, at the end of In|--in "\$A" --out "\$B" --frames 20|100|39:A:39 40:A:40 59:B:19 60:B:20
-start in seconds|--in "\$A" --out "\$B" --start 1s --length 15|90|29:A:29 30:A:30 44:B:14 45:B:15
-a picture against a clip|--in "\$work/still.png" --out "\$B"|60|0:still:still 29:B:29 30:B:30
-a clip against a picture|--in "\$A" --out "\$work/still.png"|60|29:A:29 30:A:30 59:still:still
-a clip without sound|--in "\$work/silent.mp4" --out "\$B"|90|30:silent:30 60:B:30
+length in seconds, start in frames|--in "\$A" --out "\$B" --length 0.5s --start 10|70|9:A.mp4:9 10:A.mp4:10 24:B.mp4:14 25:B.mp4:15
+length in frames, at the end of In|--in "\$A" --out "\$B" --frames 20|100|39:A.mp4:39 40:A.mp4:40 59:B.mp4:19 60:B.mp4:20
+start in seconds|--in "\$A" --out "\$B" --start 1s --length 15|90|29:A.mp4:29 30:A.mp4:30 44:B.mp4:14 45:B.mp4:15
+a picture against a clip|--in "\$work/still.png" --out "\$B"|60|0:still:still 29:B.mp4:29 30:B.mp4:30
+a clip against a picture|--in "\$A" --out "\$work/still.png"|60|29:A.mp4:29 30:A.mp4:30 59:still:still
+a clip without sound|--in "\$work/silent.mp4" --out "\$B"|90|30:silent.mp4:30 60:B.mp4:30
+a WebM clip as In|--in "\$work/B.webm" --out "\$A" --frames 20|100|39:B.webm:39 40:B.webm:40 60:A.mp4:20
+a Matroska clip written as a stream|--in "\$work/streamed.mkv" --out "\$B"|90|29:A.mp4:29 30:A.mp4:30 60:B.mp4:30
 EOF
 
 case_name="join: a clip without sound against one with it"
@@ -173,6 +186,7 @@ done <<EOF
 from the clip's first frame|--in "\$A" --start 0|A|1:1 2:2
 later in the clip|--in "\$A" --start 12|A|0:12 1:13 2:14
 later in a transport stream|--in "\$work/A.ts" --start 12|A|0:12 1:13 2:14
+later in a Matroska clip|--in "\$work/A.mkv" --start 12|A|0:12 1:13 2:14
 later in a retimed clip|--in "\$work/slow.mp4" --fps 30000/1001 --start 13|retimed|1:14 2:15
 EOF
 
