@@ -9,15 +9,24 @@
 # Installs and builds nothing: ffmpeg comes from scripts/setup.sh, the
 # benchmarks from scripts/build.sh. Takes a few minutes; not part of the tests.
 #
-# xfade runs over two lavfi colour sources in planar RGBA (gbrap, 4 bytes a
-# pixel like our frames), every frame inside the transition, into the null
-# muxer. Its time per frame is that run's wall time less the same pipeline
-# without xfade, each the median of RUNS runs of FRAMES frames.
+# xfade runs over two colour sources in planar RGBA (gbrap, 4 bytes a pixel
+# like our frames), every frame inside the transition, into the null muxer.
+# The sources sit in the one filter graph, so the graph runs its filters one
+# after the other on ffmpeg's main thread and only xfade's slices spread over
+# the threads: given as separate lavfi inputs, ffmpeg reads each in a thread
+# of its own and copies every frame into a packet there, a pipeline that on
+# many threads hides xfade behind it. `color` draws its frame once and hands
+# out that one buffer again, so each source copies its first frames into
+# buffers of their own and loops over them: at least 128 MiB of frame pairs,
+# as our benchmarks' cold pools, so xfade reads cold frames as ours do.
+# xfade's time per frame is that run's wall time less the same graph without
+# xfade, each the least of RUNS runs of FRAMES frames: the rest of the
+# machine only ever adds time.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/env.sh"
 
 FRAMES="${FRAMES:-200}"
-RUNS="${RUNS:-3}"
+RUNS="${RUNS:-5}"
 SIZES="${SIZES:-1920x1080 3840x2160}"
 KERNEL_BENCH="$NATIVE_BUILD/bin/kernel_bench"
 FREI0R_BENCH="$NATIVE_BUILD/bin/frei0r_bench"
@@ -32,35 +41,51 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
 seconds="$(awk -v f="$FRAMES" 'BEGIN { printf "%.2f", f / 25 }')"
-source_of() { echo "color=c=$1:s=$2:r=25:d=$seconds,format=gbrap"; }
+# Frames each source loops over at a size: pairs of them past 128 MiB.
+frames_looped() { awk -v s="$1" 'BEGIN { split(s, d, "x"); print int(134217728 / (2 * d[1] * d[2] * 4)) + 1 }'; }
+source_of() {
+    echo "color=c=$1:s=$2:r=25,format=gbrap,copy,loop=loop=-1:size=$(frames_looped "$2"):start=0"
+}
 
-# Wall seconds of one ffmpeg run with the given filter graph, thread count and size.
+# Wall seconds of one ffmpeg run of FRAMES frames with the given graph over
+# the sources [a] and [b], thread count and size.
 ffmpeg_seconds() {
     ffmpeg -hide_banner -nostdin -nostats -benchmark -filter_complex_threads "$2" \
-           -f lavfi -i "$(source_of red "$3")" -f lavfi -i "$(source_of blue "$3")" \
-           -filter_complex "$1" -f null - 2>&1 |
+           -filter_complex "$(source_of red "$3")[a];$(source_of blue "$3")[b];$1" \
+           -frames:v "$FRAMES" -f null - 2>&1 |
         sed -n 's/.*rtime=\([0-9.]*\)s.*/\1/p' | tail -1
 }
 
-median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+least() { sort -g | head -1; }
 
-# Median milliseconds per frame of a filter graph over RUNS runs (graph, threads, size).
+# Least milliseconds per frame of a filter graph over RUNS runs (graph, threads, size).
 ms_per_frame() {
-    for _ in $(seq "$RUNS"); do ffmpeg_seconds "$1" "$2" "$3"; done | median |
+    for _ in $(seq "$RUNS"); do ffmpeg_seconds "$1" "$2" "$3"; done | least |
         awk -v f="$FRAMES" '{ printf "%.3f", $1 * 1000 / f }'
 }
 
 threads_all="$(nproc)"
+# A net figure is xfade's own cost only if it moves its bytes (two frames
+# read, one written) no faster than memory can and its threads gain no more
+# than their number; each line gives the rate and the gain to check it by.
 for size in $SIZES; do
-    echo "== FFmpeg xfade, $size gbrap, $FRAMES frames, median of $RUNS runs"
+    echo "== FFmpeg xfade, $size gbrap, $FRAMES frames, least of $RUNS runs"
+    megabytes="$(awk -v s="$size" 'BEGIN { split(s, d, "x"); print 3 * d[1] * d[2] * 4 / 1e6 }')"
     for threads in 1 "$threads_all"; do
-        base="$(ms_per_frame "[1:v]nullsink;[0:v]null" "$threads" "$size")"
+        base="$(ms_per_frame "[b]nullsink;[a]null" "$threads" "$size")"
         echo "$threads thread(s): pipeline without xfade $base ms per frame"
         for transition in fade dissolve circleopen wipeleft; do
-            total="$(ms_per_frame "[0:v][1:v]xfade=transition=$transition:duration=$seconds:offset=0" "$threads" "$size")"
+            total="$(ms_per_frame "[a][b]xfade=transition=$transition:duration=$seconds:offset=0" "$threads" "$size")"
             net="$(awk -v t="$total" -v b="$base" 'BEGIN { n = t - b; printf "%.3f", (n > 0 ? n : 0) }')"
             echo "$size $transition $threads $total $net" >>"$work/xfade"
-            printf '  %-10s %8s ms per frame, %8s ms without the pipeline\n' "$transition" "$total" "$net"
+            one="$(awk -v s="$size" -v x="$transition" '$1 == s && $2 == x && $3 == 1 { print $5 }' "$work/xfade")"
+            awk -v x="$transition" -v t="$total" -v n="$net" -v mb="$megabytes" -v one="$one" -v threads="$threads" 'BEGIN {
+                    printf "  %-10s %8s ms per frame, %8s ms without the pipeline, ", x, t, n
+                    if (n <= 0) { print "no time left: not its own cost"; exit }
+                    printf "%6.1f GB/s", mb / n
+                    if (threads > 1) printf ", %5.1fx one thread%s", one / n, (one / n > threads ? ": more than its threads can gain" : "")
+                    print ""
+                }'
         done
     done
 done
@@ -83,9 +108,8 @@ wine "$ENTRY_BENCH" 2>/dev/null |
              if (name != "") print "shipped", name, $(NF - 3), $(NF - 2) }' >>"$work/ours"
 awk '{ printf "  %-8s %-13s %-5s %8.3f ms\n", $1, $2, $3, $4 }' "$work/ours"
 
-# xfade's net time leaves out the sources and the format conversion, which
-# its run also pays for; with all threads that part is about half of the
-# whole, so both are given.
+# xfade's net time leaves out ffmpeg's start, the graph's set-up and the
+# sources' first copies, which its whole run also pays for; both are given.
 echo "== xfade time / our time (above 1: ours is faster): net, and the whole run per frame"
 printf '  %-10s %-13s %-8s %-5s %12s %12s %14s\n' xfade ours build cache "1 thread" "$threads_all threads" \
        "$threads_all, whole"
