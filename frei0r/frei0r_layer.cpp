@@ -36,6 +36,7 @@ struct Instance {
     // for each thread.
     std::vector<Pixel32> straightFirst, straightSecond, premultipliedSecond;
     std::vector<std::vector<Pixel32>> bandRoom;
+    std::vector<std::uint8_t> opaqueBands;  // per band of the frame in hand: 1 where its words were opaque
     std::unique_ptr<RowPool> pool;  // large frames only
 };
 
@@ -69,20 +70,6 @@ RowStore StoreFor(const Instance& instance, const Pixel32* first, const Pixel32*
     const bool apart = out != first && out != second;
     const std::size_t bytes = static_cast<std::size_t>(instance.width) * instance.height * sizeof(Pixel32);
     return apart && bytes >= kStreamingBytes ? RowStore::Streaming : RowStore::Cached;
-}
-
-// A row of first copied to dst, and every word of first and second ANDed:
-// the fused rows' loop with a step that keeps the first word.
-Pixel32 CopyRowTellingOpacity(Pixel32* dst, const Pixel32* first, const Pixel32* second, std::int32_t width,
-                              RowStore store) {
-    const auto keepFirst = [](Pixel32 p, Pixel32 /*q*/) { return p; };
-#if defined(__SSE2__)
-    return FusedRowVector<Sse2Ops, 1>(
-        dst, first, second, width, store, [](const auto& p, const auto& /*q*/, auto& result) { result[0] = p[0]; },
-        keepFirst);
-#else
-    return FusedWords(dst, first, second, width, keepFirst);
-#endif
 }
 
 // Whether every alpha byte of both inputs is 255, and the first input copied
@@ -169,19 +156,46 @@ void RenderBandsInto(Instance& instance, float time, const Pixel32* first, const
     const bool mixes = kTransition.mixing == Frei0rMixing::Mixes;
     const RowStore store = StoreFor(instance, first, second, out);
     instance.bandRoom.resize(instance.pool != nullptr ? instance.pool->threads() : 1);
+    instance.opaqueBands.assign((instance.height + kBandRows - 1) / kBandRows, 1);
     ForEachBand(instance, [&](std::int32_t y, std::int32_t rows, unsigned thread) {
         const std::size_t at = PixelsOf(instance, y);
         const bool opaque = kTransition.renderInto(instance.values, time, first + at, second + at, out + at, width,
                                                    y, rows, height, store);
         if (store == RowStore::Streaming) FenceStreamingStores();
         if (opaque || !mixes) return;
+        instance.opaqueBands[y / kBandRows] = 0;
         std::vector<Pixel32>& room = instance.bandRoom[thread];
         room.resize(PixelsOf(instance, kBandRows));  // this thread's alone
         MixPremultiplied(instance, time, true, first + at, second + at, out + at, room.data(), y, rows);
     });
+    // The frame is mixed in premultiplied form as a whole when any band is not
+    // opaque: there the mix of an opaque band's words is made straight as
+    // well, which changes the words it left translucent (a blend of two
+    // opaque words can round below 255) and no other.
+    const auto& opaqueBands = instance.opaqueBands;
+    if (std::find(opaqueBands.begin(), opaqueBands.end(), 0) == opaqueBands.end()) return;
+    ForEachBand(instance, [&](std::int32_t y, std::int32_t rows, unsigned /*thread*/) {
+        if (opaqueBands[y / kBandRows] == 0) return;
+        const std::size_t at = PixelsOf(instance, y), pixels = PixelsOf(instance, rows);
+        for (std::size_t i = at; i < at + pixels; ++i)
+            if (!AllAlphaOpaque(out[i])) out[i] = Straightened(out[i]);
+    });
 }
 
 }  // namespace
+
+// The fused rows' loop with a step that keeps the first word.
+Pixel32 CopyRowTellingOpacity(Pixel32* dst, const Pixel32* first, const Pixel32* second, std::int32_t width,
+                              RowStore store) {
+    const auto keepFirst = [](Pixel32 p, Pixel32 /*q*/) { return p; };
+#if defined(__SSE2__)
+    return FusedRowVector<Sse2Ops, 1>(
+        dst, first, second, width, store, [](const auto& p, const auto& /*q*/, auto& result) { result[0] = p[0]; },
+        keepFirst);
+#else
+    return FusedWords(dst, first, second, width, keepFirst);
+#endif
+}
 
 float ProgressTime(double progress) {
     if (!(progress > 0.0)) return 0.0f;
@@ -234,7 +248,7 @@ void f0r_get_param_info(f0r_param_info_t* info, int index) {
 }
 
 f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
-    auto* instance = new (std::nothrow) Instance{width, height, {}, {}, {}, {}, {}, nullptr};
+    auto* instance = new (std::nothrow) Instance{width, height, {}, {}, {}, {}, {}, {}, nullptr};
     if (instance == nullptr) return nullptr;
     const unsigned processors = UsableProcessors();
     if (processors > 1 && static_cast<std::size_t>(width) * height >= kPoolPixels) {

@@ -18,6 +18,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -91,3 +92,24 @@ float ProgressTime(double progress);
 // Opaque pixels are the same in both forms.
 Pixel32 Premultiplied(Pixel32 straight);
 Pixel32 Straightened(Pixel32 premultiplied);
+
+// A row of first copied to dst, and every word of first and second ANDed,
+// in one pass: for a transition that draws over a copy of the first input.
+Pixel32 CopyRowTellingOpacity(Pixel32* dst, const Pixel32* first, const Pixel32* second, std::int32_t width,
+                              RowStore store);
+
+// What the transition keeps in values.cache, of type Cache (made on first
+// use), brought up to date by update(Cache&). The bands of a frame ask for it
+// on the instance's threads at once, so it is updated under a lock of the
+// transition's own: the first band of a frame works out what the others then
+// find ready. What it hands back stays as it is until the next frame's first
+// call, which comes after every band of this one has returned.
+template <class Cache, class Update>
+const Cache& UpdatedCache(const Frei0rValues& values, Update update) {
+    static std::mutex mutex;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (values.cache == nullptr) values.cache = std::make_shared<Cache>();
+    Cache& cache = *static_cast<Cache*>(values.cache.get());
+    update(cache);
+    return cache;
+}

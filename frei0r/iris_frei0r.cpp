@@ -45,54 +45,55 @@ void FieldParams(const Frei0rValues& values, float time, IrisParams& even, IrisP
     EvaluateIrisBlock(block.data(), block.size(), 0, FieldTimes{time, time}, even, odd);
 }
 
-// The iris blends every channel alike, and the span path takes pixels whole,
-// so the byte order needs no change in either form.
-void Render(const Frei0rValues& values, float time, Pixel32* frame, const Pixel32* second, std::int32_t width,
-            std::int32_t height) {
-    IrisParams even, odd;
-    FieldParams(values, time, even, odd);
-    RenderIris(even, odd, frame, second, height, width, RowCallbacks{});
-}
-
 // "Progress" and the twelve values at start and at end.
 constexpr std::size_t kValueCount = 1 + 2 * kIrisParamCount;
 
-// The frame as the span path sees it, or NULL where the pixel path draws it.
-// Every band of a frame asks for the same one, so each thread keeps its last.
-const IrisSpanFrame* SpanFrame(const Frei0rValues& values, float time, std::int32_t width, std::int32_t height) {
-    struct Answer {
-        std::array<double, kValueCount> numbers;
-        float time;
-        std::int32_t width, height;
-        IrisSpanFrame frame;
-        bool spans, known;
-    };
-    thread_local Answer last{};
+// What every band of a frame draws from: the frame as the span path sees it,
+// and where the pixel path draws it, that path's terms. The first band of a
+// frame works them out.
+struct IrisFrame {
     std::array<double, kValueCount> numbers{};
-    std::copy_n(values.number.begin(), kValueCount, numbers.begin());
-    if (!last.known || last.numbers != numbers || last.time != time || last.width != width ||
-        last.height != height) {
+    float time = 0.0f;
+    std::int32_t width = 0, height = 0;
+    bool known = false;
+    IrisSpanFrame span;
+    bool spans = false;
+    IrisPixelFrame pixel;
+};
+
+const IrisFrame& FrameOf(const Frei0rValues& values, float time, std::int32_t width, std::int32_t height) {
+    return UpdatedCache<IrisFrame>(values, [&](IrisFrame& frame) {
+        std::array<double, kValueCount> numbers{};
+        std::copy_n(values.number.begin(), kValueCount, numbers.begin());
+        if (frame.known && frame.numbers == numbers && frame.time == time && frame.width == width &&
+            frame.height == height)
+            return;
         IrisParams even, odd;
         FieldParams(values, time, even, odd);
-        last.spans = IrisSpanFrameOf(even, odd, height, width, last.frame);
-        last.numbers = numbers;
-        last.time = time;
-        last.width = width;
-        last.height = height;
-        last.known = true;
-    }
-    return last.spans ? &last.frame : nullptr;
+        frame.spans = IrisSpanFrameOf(even, odd, height, width, frame.span);
+        if (!frame.spans) IrisPixelFrameOf(FastestSimdLevel(), frame.span, frame.pixel);
+        frame.numbers = numbers;
+        frame.time = time;
+        frame.width = width;
+        frame.height = height;
+        frame.known = true;
+    });
 }
 
-bool RendersInto(const Frei0rValues& values, float time, std::int32_t width, std::int32_t height) {
-    return SpanFrame(values, time, width, height) != nullptr;
-}
-
-// The span path into out: asked for only where RendersInto said so.
+// The iris blends every channel alike, and the span path takes pixels whole,
+// so the byte order needs no change on either path. The pixel path draws over
+// a copy of the first input, a row at a time, while the row is in the cache.
 bool RenderInto(const Frei0rValues& values, float time, const Pixel32* first, const Pixel32* second, Pixel32* out,
                 std::int32_t width, std::int32_t firstRow, std::int32_t rows, std::int32_t height, RowStore store) {
-    const IrisSpanFrame& frame = *SpanFrame(values, time, width, height);
-    return AllAlphaOpaque(DrawIrisSpansInto(frame, first, second, out, firstRow, rows, store));
+    const IrisFrame& frame = FrameOf(values, time, width, height);
+    if (frame.spans) return AllAlphaOpaque(DrawIrisSpansInto(frame.span, first, second, out, firstRow, rows, store));
+    Pixel32 read = 0xFFFFFFFFu;
+    for (std::int32_t r = 0; r < rows; ++r) {
+        const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
+        read &= CopyRowTellingOpacity(out + at, first + at, second + at, width, RowStore::Cached);
+        DrawIrisPixelRows(frame.pixel, out + at, second + at, firstRow + r, 1);
+    }
+    return AllAlphaOpaque(read);
 }
 
 Frei0rParameter Number(const char* name, const char* explanation, int k, std::int32_t editorDefault) {
@@ -145,7 +146,7 @@ extern const Frei0rTransition kTransition = {
         Number("Angle at end", "The angle as the transition ends, as at start", 5, kIrisEndValues[5]),
     },
     Frei0rMixing::Mixes,
-    Render,
+    nullptr,
     RenderInto,
-    RendersInto,
+    nullptr,
 };

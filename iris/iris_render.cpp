@@ -384,3 +384,42 @@ std::int32_t RenderIris(const IrisParams& evenParams, const IrisParams& oddParam
     return RenderIrisWith(FastestSimdLevel(), evenParams, oddParams, inImage, outImage, rows, columns,
                           callbacks);
 }
+
+void IrisPixelFrameOf(SimdLevel level, const IrisSpanFrame& geometry, IrisPixelFrame& frame) {
+    frame.columns = geometry.columns;
+    frame.drawRow = IrisPixelRowAt(level);
+    const IrisFieldGeometry* fields[2] = {&geometry.even, &geometry.odd};
+    for (int parity = 0; parity < 2; ++parity) {
+        IrisPixelField& f = frame.fields[parity];
+        f = MakeIrisPixelField(*fields[parity]);
+        frame.columnTerms[parity] = IrisColumnTerms(f);
+        frame.rowMin[parity] = geometry.draws ? fields[parity]->rowMin : 0;
+        frame.rowMax[parity] = geometry.draws ? fields[parity]->rowMax : -1;
+    }
+}
+
+void DrawIrisPixelRows(const IrisPixelFrame& frame, Pixel32* inImage, const Pixel32* outImage, std::int32_t firstRow,
+                       std::int32_t rowCount) {
+    IrisPixelField fields[2] = {frame.fields[0], frame.fields[1]};
+    for (int parity = 0; parity < 2; ++parity) fields[parity].colTerms = frame.columnTerms[parity].data();
+    const auto drawn = [&frame](std::int64_t y) {
+        const int parity = static_cast<int>(y & 1);
+        return y >= frame.rowMin[parity] && y <= frame.rowMax[parity];
+    };
+    const std::int32_t columns = frame.columns;
+    const std::int64_t end = std::int64_t{firstRow} + rowCount;
+    for (std::int64_t y = firstRow; y < end; ++y) {
+        if (!drawn(y)) continue;
+        const IrisPixelField& f = fields[y & 1];
+        IrisRow row = MakeIrisRow(f, y);
+        const std::size_t at = PixelIndex(y - firstRow, 0, columns);
+        // The next row of the band that is drawn, which the row fetches as it goes.
+        for (std::int64_t next = y + 1; next < end && next <= y + 2; ++next)
+            if (drawn(next)) {
+                row.nextDst = inImage + PixelIndex(next - firstRow, 0, columns);
+                row.nextSrc = outImage + PixelIndex(next - firstRow, 0, columns);
+                break;
+            }
+        frame.drawRow(f, row, inImage + at, outImage + at);
+    }
+}

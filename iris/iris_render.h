@@ -3,9 +3,11 @@
 // the Out image, in its soft edge a blend, outside it the In image as it was.
 
 #include <cstdint>
+#include <vector>
 
 #include "cpu_features.h"
 #include "iris_geometry.h"
+#include "iris_pixel_rows.h"
 #include "pixel.h"
 #include "row_loop.h"
 #include "row_store.h"
@@ -58,3 +60,25 @@ Pixel32 DrawIrisSpansInto(const IrisSpanFrame& frame, const Pixel32* inImage, co
 std::int32_t RenderIrisWith(SimdLevel level, const IrisParams& evenParams, const IrisParams& oddParams,
                             Pixel32* inImage, const Pixel32* outImage, std::int32_t rows, std::int32_t columns,
                             const RowCallbacks& callbacks);
+
+// A frame as the pixel path sees it: each field's terms and its columns'
+// shares of the squared distance, worked out once for any number of bands of
+// its rows.
+struct IrisPixelFrame {
+    IrisPixelField fields[2];            // even, odd; colTerms are set as a band draws
+    std::vector<double> columnTerms[2];  // IrisColumnTerms of each field
+    std::int64_t rowMin[2] = {0, 0}, rowMax[2] = {-1, -1};  // each of its field's parity
+    std::int32_t columns = 0;
+    IrisPixelRowFn drawRow = nullptr;
+};
+
+// The pixel path's frame of a frame's geometry (IrisSpanFrameOf gives it),
+// its rows drawn at the given level; one that draws nothing has no rows.
+void IrisPixelFrameOf(SimdLevel level, const IrisSpanFrame& geometry, IrisPixelFrame& frame);
+
+// The rows from firstRow to firstRow + rowCount - 1 of what the pixel path
+// makes of the frame, drawn over inImage from outImage, which point at row
+// firstRow: the same words as RenderIris, without callbacks. Rows go in memory
+// order, each with its own field's terms.
+void DrawIrisPixelRows(const IrisPixelFrame& frame, Pixel32* inImage, const Pixel32* outImage, std::int32_t firstRow,
+                       std::int32_t rowCount);

@@ -85,6 +85,8 @@ struct Frei0rCase {
         reference;
     // Sets the parameters beyond Progress that the reference assumes; may be empty.
     std::function<void(Frei0rModule& module, f0r_instance_t instance)> configure = {};
+    // The case's name where the transition has more than one (NULL: its name).
+    const char* label = nullptr;
 };
 
 // The matte's control picture: a 23 x 9 BMP of greys, written once.
@@ -137,7 +139,25 @@ void IrisReference(const std::int32_t (&start)[kIrisParamCount], const std::int3
     RenderIris(even, odd, first.data(), second.data(), height, width, RowCallbacks{});
 }
 
+// A soft edge on a turned ellipse: the pixel path, in the editor's units.
+constexpr std::int32_t kSoftIrisStart[kIrisParamCount] = {-30, 30, 0, 6, 20, 30};
+constexpr std::int32_t kSoftIrisEnd[kIrisParamCount] = {0, 0, 50, 9, 20, 30};
+
 const std::vector<Frei0rCase>& Cases() {
+    const std::vector<ExpectedParameter> irisParameters = {
+        {"Progress", F0R_PARAM_DOUBLE},
+        {"Center X at start", F0R_PARAM_DOUBLE},
+        {"Center Y at start", F0R_PARAM_DOUBLE},
+        {"Center X at end", F0R_PARAM_DOUBLE},
+        {"Center Y at end", F0R_PARAM_DOUBLE},
+        {"Radius at start", F0R_PARAM_DOUBLE},
+        {"Radius at end", F0R_PARAM_DOUBLE},
+        {"Blend at start", F0R_PARAM_DOUBLE},
+        {"Blend at end", F0R_PARAM_DOUBLE},
+        {"Eccentricity at start", F0R_PARAM_DOUBLE},
+        {"Eccentricity at end", F0R_PARAM_DOUBLE},
+        {"Angle at start", F0R_PARAM_DOUBLE},
+        {"Angle at end", F0R_PARAM_DOUBLE}};
     static const std::vector<Frei0rCase> cases = {
         {"mixfade",
          {{"Progress", F0R_PARAM_DOUBLE}},
@@ -160,24 +180,29 @@ const std::vector<Frei0rCase>& Cases() {
              first = ToWindowsOrder(windowsFirst);
          }},
         {"iris",
-         {{"Progress", F0R_PARAM_DOUBLE},
-          {"Center X at start", F0R_PARAM_DOUBLE},
-          {"Center Y at start", F0R_PARAM_DOUBLE},
-          {"Center X at end", F0R_PARAM_DOUBLE},
-          {"Center Y at end", F0R_PARAM_DOUBLE},
-          {"Radius at start", F0R_PARAM_DOUBLE},
-          {"Radius at end", F0R_PARAM_DOUBLE},
-          {"Blend at start", F0R_PARAM_DOUBLE},
-          {"Blend at end", F0R_PARAM_DOUBLE},
-          {"Eccentricity at start", F0R_PARAM_DOUBLE},
-          {"Eccentricity at end", F0R_PARAM_DOUBLE},
-          {"Angle at start", F0R_PARAM_DOUBLE},
-          {"Angle at end", F0R_PARAM_DOUBLE}},
+         irisParameters,
          true,
          [](std::vector<Pixel32>& first, const std::vector<Pixel32>& second, int width, int height, float t) {
-             // The Windows plug-in with the editor's default keys, at the matching time.
+             // The Windows plug-in with the editor's default keys, at the matching time: the span path.
              IrisReference(kIrisStartValues, kIrisEndValues, first, second, width, height, t);
          }},
+        {"iris",
+         irisParameters,
+         true,
+         [](std::vector<Pixel32>& first, const std::vector<Pixel32>& second, int width, int height, float t) {
+             IrisReference(kSoftIrisStart, kSoftIrisEnd, first, second, width, height, t);
+         },
+         [](Frei0rModule& module, f0r_instance_t instance) {
+             // Blend, eccentricity and angle (editor parameters 3 to 5) at start and at end.
+             for (int k = 3; k < kIrisParamCount; ++k) {
+                 const double range = kIrisMaximums[k] - kIrisMinimums[k];
+                 double start = (kSoftIrisStart[k] - kIrisMinimums[k]) / range;
+                 double end = (kSoftIrisEnd[k] - kIrisMinimums[k]) / range;
+                 module.setParam(instance, &start, 1 + 2 * k);
+                 module.setParam(instance, &end, 2 + 2 * k);
+             }
+         },
+         "iris_pixel_path"},
         {"glowfade",
          {{"Progress", F0R_PARAM_DOUBLE},
           {"Brightness of first input", F0R_PARAM_BOOL},
@@ -519,7 +544,9 @@ TEST_P(Frei0rTest, OddSizesAndOutOfRangeIndicesAreSafe) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Transitions, Frei0rTest, ::testing::ValuesIn(Cases()),
-                         [](const ::testing::TestParamInfo<Frei0rCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Frei0rCase>& info) {
+                             return std::string(info.param.label != nullptr ? info.param.label : info.param.name);
+                         });
 
 TEST(Frei0rMatte, WhiteToBlackMeansWhiteFirstWithEitherEdge) {
     Frei0rModule module("greymatte");
