@@ -20,13 +20,6 @@ namespace {
 
 constexpr std::size_t kLargestControlFile = std::size_t{256} << 20;
 
-struct ControlCache {
-    std::string path;
-    std::vector<std::uint8_t> block;  // the control image layout, header first
-    ControlImageView view;
-    bool ok = false;
-};
-
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return false;
@@ -69,42 +62,85 @@ void TurnOver(DecodedImage& image) {
     }
 }
 
-const ControlCache& Control(const Frei0rValues& values) {
-    auto cache = std::static_pointer_cast<ControlCache>(values.cache);
-    const std::string& path = values.text[1];
-    if (cache && cache->path == path) return *cache;
-    cache = std::make_shared<ControlCache>();
-    cache->path = path;
+// What the transition keeps: the control image, while its path stays the
+// same, and what the bands of the frame in hand draw from.
+struct MatteCache {
+    bool loaded = false;
+    std::string path;
+    std::vector<std::uint8_t> block;  // the control image layout, header first
+    ControlImageView view;
+    bool ok = false;  // an unreadable file leaves the first input, until the path changes
+
+    bool known = false;
+    float time = 0.0f;
+    bool whiteFirst = false, feathered = false;
+    std::int32_t width = 0, height = 0;
+    MatteFrame frame;
+};
+
+void LoadControl(MatteCache& cache, const std::string& path) {
+    cache.loaded = true;
+    cache.path = path;
+    cache.ok = false;
+    cache.known = false;
+    cache.frame.draws = false;
     DecodedImage image;
     std::vector<std::uint8_t> bytes;
     std::string error;
-    if (path.empty()) {
+    if (path.empty())
         image = DefaultGradient();
-    } else if (!ReadWholeFile(path, bytes) || !ReadImageFile(bytes.data(), bytes.size(), image, error)) {
-        values.cache = cache;  // an unreadable file leaves the first input, until the path changes
-        return *cache;
-    }
+    else if (!ReadWholeFile(path, bytes) || !ReadImageFile(bytes.data(), bytes.size(), image, error))
+        return;
     TurnOver(image);
-    cache->block.resize(ControlImageBytes(image));
-    cache->ok = WriteControlImage(image, cache->block.data(), cache->block.size()) &&
-                ViewControlImage(cache->block.data(), cache->block.size(), cache->view);
-    values.cache = cache;
-    return *cache;
+    cache.block.resize(ControlImageBytes(image));
+    cache.ok = WriteControlImage(image, cache.block.data(), cache.block.size()) &&
+               ViewControlImage(cache.block.data(), cache.block.size(), cache.view);
 }
 
-void Render(const Frei0rValues& values, float time, Pixel32* frame, const Pixel32* second, std::int32_t width,
-            std::int32_t height) {
-    const ControlCache& control = Control(values);
-    if (!control.ok) return;
-    // Every channel is blended alike, so the byte order needs no change.
-    const bool whiteFirst = values.number[2] >= 0.5;
+// The cache brought up to this frame: the control image's columns and rows
+// that fall on the frame's worked out again when the image or the frame's size
+// changes, the weights when the time or the order does.
+void Update(MatteCache& cache, const Frei0rValues& values, float time, std::int32_t width, std::int32_t height) {
+    if (!cache.loaded || cache.path != values.text[1]) LoadControl(cache, values.text[1]);
+    if (!cache.ok) return;
+    const bool whiteFirst = values.number[2] >= 0.5, feathered = values.number[3] >= 0.5;
+    const bool sameSize = cache.known && cache.width == width && cache.height == height;
+    if (sameSize && cache.time == time && cache.whiteFirst == whiteFirst && cache.feathered == feathered) return;
     // The Windows renderers read their direction oppositely: the feathered one
     // changes white first when it is set, the hard-edge one black first. Here
     // "White to black" means white first with either edge.
-    if (values.number[3] >= 0.5)
-        FeatheredMatteRows(frame, second, height, width, whiteFirst ? 1 : 0, time, control.view, RowCallbacks{});
+    float weights[256];
+    if (feathered)
+        FeatheredWeights(whiteFirst ? 1 : 0, time, weights);
     else
-        HardMatteRows(frame, second, height, width, whiteFirst ? 0 : 1, time, control.view, RowCallbacks{});
+        HardEdgeWeights(whiteFirst ? 0 : 1, time, weights);
+    if (!sameSize)
+        MatteFrameOf(FastestSimdLevel(), cache.view, height, width, weights, cache.frame);
+    else if (cache.frame.draws)
+        SetMatteFrameWeights(cache.frame, weights);
+    cache.known = true;
+    cache.time = time;
+    cache.whiteFirst = whiteFirst;
+    cache.feathered = feathered;
+    cache.width = width;
+    cache.height = height;
+}
+
+// Each band's rows are the first input's, copied, and the matte drawn over
+// them while they are in the cache. Every channel is blended alike, so the
+// byte order needs no change.
+bool RenderInto(const Frei0rValues& values, float time, const Pixel32* first, const Pixel32* second, Pixel32* out,
+                std::int32_t width, std::int32_t firstRow, std::int32_t rows, std::int32_t height,
+                RowStore /*store*/) {
+    const MatteCache& cache = UpdatedCache<MatteCache>(
+        values, [&](MatteCache& c) { Update(c, values, time, width, height); });
+    Pixel32 read = 0xFFFFFFFFu;
+    for (std::int32_t r = 0; r < rows; ++r) {
+        const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
+        read &= CopyRowTellingOpacity(out + at, first + at, second + at, width, RowStore::Cached);
+    }
+    DrawMatteRows(cache.frame, out, second, firstRow, rows);
+    return AllAlphaOpaque(read);
 }
 
 }  // namespace
@@ -132,7 +168,7 @@ extern const Frei0rTransition kTransition = {
       "steps wide that sweeps through the brightness range",
       1.0, nullptr}},
     Frei0rMixing::Mixes,
-    Render,
     nullptr,
+    RenderInto,
     nullptr,
 };

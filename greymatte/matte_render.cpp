@@ -154,62 +154,114 @@ void HardEdgeWeights(std::int32_t direction, float t, float (&weights)[256]) {
     for (int v = 0; v < 256; ++v) weights[v] = static_cast<float>(EdgeWeight(threshold, OrderValue(v, direction)));
 }
 
+bool MatteFrameOf(SimdLevel level, const ControlImageView& control, std::int32_t rows, std::int32_t columns,
+                  const float (&weights)[256], MatteFrame& frame) {
+    frame.control = control;
+    frame.draws = control.drawable && rows > 0;
+    if (!frame.draws) return false;
+    if (columns < 0) columns = 0;
+    if (!SimdLevelRuns(level)) level = SimdLevel::Scalar;
+    frame.level = level;
+    frame.blendRow = MatteBlendRowAt(level);
+    frame.rows = rows;
+    frame.columns = columns;
+    const std::uint32_t bytesPerPixel = static_cast<std::uint32_t>(control.bitsPerPixel / 8);
+    frame.controlRowBytes = static_cast<std::size_t>(control.width) * bytesPerPixel;
+
+    // Everything that depends only on the column, the row or the control value, once per frame.
+    frame.columnOffsets.clear();
+    frame.columnOffsets.reserve(static_cast<std::size_t>(columns));
+    for (std::int32_t column : ControlColumns(control.width, columns))
+        frame.columnOffsets.push_back(static_cast<std::uint32_t>(column) * bytesPerPixel);
+    frame.straight = true;
+    for (std::size_t x = 0; x < frame.columnOffsets.size(); ++x)
+        frame.straight = frame.straight && frame.columnOffsets[x] == x * bytesPerPixel;
+    frame.controlRows = ControlRows(control.height, rows);
+    SetMatteFrameWeights(frame, weights);
+    return true;
+}
+
+void SetMatteFrameWeights(MatteFrame& frame, const float (&weights)[256]) {
+    frame.table = MakeMatteWeightTable(weights);
+    if (frame.control.bitsPerPixel == 8) {
+        std::uint8_t paletteValues[256];
+        PaletteControlValues(frame.control, paletteValues);
+        frame.table = KeyedByIndex(frame.table, paletteValues);
+    }
+}
+
+namespace {
+
+// Draws a frame's rows one at a time, in order; frame rows that fall on the
+// same control row share its keys.
+class MatteRowDrawer {
+public:
+    explicit MatteRowDrawer(const MatteFrame& frame)
+        : frame_(frame), keys_(static_cast<std::size_t>(frame.columns) + 1) {}  // + 1: never empty
+
+    // Row y over in from out, which point at the row's first word; with
+    // nextFollows the row after it comes next, and is fetched on the way.
+    void Draw(std::int32_t y, Pixel32* in, const Pixel32* out, bool nextFollows) {
+        const MatteFrame& f = frame_;
+        const std::int32_t columns = f.columns;
+        if (f.controlRows[y] != keysRow_) {
+            keysRow_ = f.controlRows[y];
+            const std::uint8_t* controlRow = ControlRow(keysRow_);
+            const std::uint32_t* offsets = f.columnOffsets.data();
+            std::uint8_t* into = keys_.data();
+            const std::size_t bytes = f.controlRowBytes;
+            switch (f.control.bitsPerPixel) {
+                case 8: rowKeys_ = WeightKeysOfRow<8>(f.level, controlRow, bytes, f.straight, offsets, columns, into); break;
+                case 16: rowKeys_ = WeightKeysOfRow<16>(f.level, controlRow, bytes, f.straight, offsets, columns, into); break;
+                case 24: rowKeys_ = WeightKeysOfRow<24>(f.level, controlRow, bytes, f.straight, offsets, columns, into); break;
+                default: rowKeys_ = WeightKeysOfRow<32>(f.level, controlRow, bytes, f.straight, offsets, columns, into); break;
+            }
+        }
+        MatteNextRow next;
+        if (nextFollows) {
+            next.in = in + columns;
+            next.out = out + columns;
+            if (f.controlRows[y + 1] != keysRow_) {
+                next.control = ControlRow(f.controlRows[y + 1]);
+                next.controlBytes = f.controlRowBytes;
+            }
+        }
+        f.blendRow(in, out, columns, rowKeys_, f.table, next);
+    }
+
+private:
+    const std::uint8_t* ControlRow(std::int32_t row) const {
+        return frame_.control.pixels + static_cast<std::size_t>(row) * frame_.controlRowBytes;
+    }
+
+    const MatteFrame& frame_;
+    std::vector<std::uint8_t> keys_;
+    std::int32_t keysRow_ = -1;  // the control row whose keys are held
+    const std::uint8_t* rowKeys_ = nullptr;
+};
+
+}  // namespace
+
+void DrawMatteRows(const MatteFrame& frame, Pixel32* inImage, const Pixel32* outImage, std::int32_t firstRow,
+                   std::int32_t rowCount) {
+    if (!frame.draws) return;
+    MatteRowDrawer drawer(frame);
+    for (std::int32_t r = 0; r < rowCount; ++r) {
+        const std::size_t offset = static_cast<std::size_t>(r) * static_cast<std::size_t>(frame.columns);
+        drawer.Draw(firstRow + r, inImage + offset, outImage + offset, r + 1 < rowCount);
+    }
+}
+
 std::int32_t MatteRowsWith(SimdLevel level, Pixel32* inImage, const Pixel32* outImage, std::int32_t rows,
                            std::int32_t columns, const ControlImageView& control, const float (&weights)[256],
                            const RowCallbacks& callbacks) {
-    if (!control.drawable || rows <= 0) return 1;
-    if (columns < 0) columns = 0;
-    if (!SimdLevelRuns(level)) level = SimdLevel::Scalar;
-    const MatteBlendRowFn blendRow = MatteBlendRowAt(level);
-    const std::uint32_t bytesPerPixel = static_cast<std::uint32_t>(control.bitsPerPixel / 8);
-    const std::size_t controlRowBytes = static_cast<std::size_t>(control.width) * bytesPerPixel;
-
-    // Everything that depends only on the column, the row or the control value, once per frame.
-    std::vector<std::uint32_t> columnOffsets;
-    columnOffsets.reserve(static_cast<std::size_t>(columns));
-    for (std::int32_t column : ControlColumns(control.width, columns))
-        columnOffsets.push_back(static_cast<std::uint32_t>(column) * bytesPerPixel);
-    bool straight = true;
-    for (std::size_t x = 0; x < columnOffsets.size(); ++x) straight = straight && columnOffsets[x] == x * bytesPerPixel;
-    const std::vector<std::int32_t> controlRows = ControlRows(control.height, rows);
-    const MatteWeightTable byValue = MakeMatteWeightTable(weights);
-    MatteWeightTable byIndex;
-    if (control.bitsPerPixel == 8) {
-        std::uint8_t paletteValues[256];
-        PaletteControlValues(control, paletteValues);
-        byIndex = KeyedByIndex(byValue, paletteValues);
-    }
-    const MatteWeightTable& table = control.bitsPerPixel == 8 ? byIndex : byValue;
-    std::vector<std::uint8_t> keys(static_cast<std::size_t>(columns) + 1);  // + 1: never empty
-
-    std::int32_t keysRow = -1;  // the control row whose keys are held
-    const std::uint8_t* rowKeys = keys.data();
+    MatteFrame frame;
+    if (!MatteFrameOf(level, control, rows, columns, weights, frame)) return 1;
+    MatteRowDrawer drawer(frame);
     const bool finished =
         ForEachRow(rows, RowNumbering::FromZero, StopLeaves::RowInHand, callbacks, [&](std::int32_t y) {
-            const std::size_t offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(columns);
-            // Frame rows that fall on the same control row share its keys.
-            if (controlRows[y] != keysRow) {
-                keysRow = controlRows[y];
-                const std::uint8_t* controlRow = control.pixels + static_cast<std::size_t>(keysRow) * controlRowBytes;
-                const std::uint32_t* offsets = columnOffsets.data();
-                std::uint8_t* into = keys.data();
-                switch (control.bitsPerPixel) {
-                    case 8: rowKeys = WeightKeysOfRow<8>(level, controlRow, controlRowBytes, straight, offsets, columns, into); break;
-                    case 16: rowKeys = WeightKeysOfRow<16>(level, controlRow, controlRowBytes, straight, offsets, columns, into); break;
-                    case 24: rowKeys = WeightKeysOfRow<24>(level, controlRow, controlRowBytes, straight, offsets, columns, into); break;
-                    default: rowKeys = WeightKeysOfRow<32>(level, controlRow, controlRowBytes, straight, offsets, columns, into); break;
-                }
-            }
-            MatteNextRow next;
-            if (y + 1 < rows) {
-                next.in = inImage + offset + columns;
-                next.out = outImage + offset + columns;
-                if (controlRows[y + 1] != keysRow) {
-                    next.control = control.pixels + static_cast<std::size_t>(controlRows[y + 1]) * controlRowBytes;
-                    next.controlBytes = controlRowBytes;
-                }
-            }
-            blendRow(inImage + offset, outImage + offset, columns, rowKeys, table, next);
+            const std::size_t offset = static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.columns);
+            drawer.Draw(y, inImage + offset, outImage + offset, y + 1 < rows);
         });
     return finished ? 1 : 0;
 }

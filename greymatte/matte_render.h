@@ -47,3 +47,34 @@ void HardEdgeWeights(std::int32_t direction, float t, float (&weights)[256]);
 std::int32_t MatteRowsWith(SimdLevel level, Pixel32* inImage, const Pixel32* outImage, std::int32_t rows,
                            std::int32_t columns, const ControlImageView& control, const float (&weights)[256],
                            const RowCallbacks& callbacks);
+
+// A frame of either renderer as its rows see it: the control image's pixels
+// that fall on its columns and rows, and the weight table, worked out once for
+// any number of bands of its rows.
+struct MatteFrame {
+    ControlImageView control;
+    SimdLevel level = SimdLevel::Scalar;
+    MatteBlendRowFn blendRow = nullptr;
+    std::int32_t rows = 0, columns = 0;
+    std::size_t controlRowBytes = 0;
+    std::vector<std::uint32_t> columnOffsets;  // each frame column's byte in a control row
+    bool straight = true;                      // frame column x falls on control column x
+    std::vector<std::int32_t> controlRows;     // each frame row's control row
+    MatteWeightTable table;                    // keyed by palette index for an 8-bit control image
+    bool draws = false;
+};
+
+// Fills frame for MatteRowsWith's arguments; false when it draws nothing (a
+// control image of another depth, or no rows).
+bool MatteFrameOf(SimdLevel level, const ControlImageView& control, std::int32_t rows, std::int32_t columns,
+                  const float (&weights)[256], MatteFrame& frame);
+
+// The frame's weights replaced, as MatteFrameOf would form them: for frames
+// that differ from the last in their time or order alone.
+void SetMatteFrameWeights(MatteFrame& frame, const float (&weights)[256]);
+
+// Rows firstRow to firstRow + rowCount - 1 of the frame blended over inImage
+// from outImage, which point at row firstRow: the words MatteRowsWith gives
+// those rows, without callbacks. Nothing when the frame draws nothing.
+void DrawMatteRows(const MatteFrame& frame, Pixel32* inImage, const Pixel32* outImage, std::int32_t firstRow,
+                   std::int32_t rowCount);

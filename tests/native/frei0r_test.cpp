@@ -576,6 +576,35 @@ TEST(Frei0rMatte, WhiteToBlackMeansWhiteFirstWithEitherEdge) {
     }
 }
 
+// A control image that cannot be read leaves the first input, on frames
+// small and large enough for the instance's threads, until the path names one
+// that can: the next frame then has its matte.
+TEST(Frei0rMatte, AControlImageThatCannotBeReadLeavesTheFirstInput) {
+    Frei0rModule module("greymatte");
+    ASSERT_TRUE(module.ok()) << dlerror();
+    const std::string notAPicture = ::testing::TempDir() + "frei0r_matte_not_a_picture.bmp";
+    WriteFileBytes(notAPicture, std::vector<std::uint8_t>(100, 'x'));
+    const std::string missing = ::testing::TempDir() + "frei0r_matte_no_such_file.bmp";
+    const Frei0rCase& matte = Cases().back();
+    ASSERT_STREQ(matte.name, "greymatte");
+    for (const auto& [width, height] : {std::pair{37, 23}, std::pair{1281, 721}}) {
+        const std::size_t pixels = static_cast<std::size_t>(width) * height;
+        const std::vector<Pixel32> first = Opaque(RandomFrame(pixels, 91)), second = Opaque(RandomFrame(pixels, 92));
+        Frei0rInstance instance(module, matte, width, height);
+        ASSERT_NE(instance.handle, nullptr);
+        for (const std::string& path : {missing, notAPicture}) {
+            const char* text = path.c_str();
+            module.setParam(instance.handle, &text, 1);
+            EXPECT_EQ(instance.Render(0.5, first, second), first) << path << ", " << width << " x " << height;
+        }
+        const char* readable = MatteControlFile().c_str();
+        module.setParam(instance.handle, &readable, 1);
+        std::vector<Pixel32> expected = first;
+        matte.reference(expected, second, width, height, 0.5f);
+        EXPECT_EQ(instance.Render(0.5, first, second), expected) << width << " x " << height;
+    }
+}
+
 // Renders of one instance at the same Progress with other thresholds give
 // the frames of their own keys.
 TEST(Frei0rScatter, EachRenderTakesTheThresholdsItIsGiven) {
