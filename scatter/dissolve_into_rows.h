@@ -26,9 +26,14 @@ template <class Ops>
 bool DissolveRowRgba32IntoVector(Pixel32* dst, const Pixel32* in, const Pixel32* out, std::int32_t words,
                                  std::int32_t threshold, RowStore store) {
     const Scales scales = ScalesFor(threshold);
+    // Video is opaque: its words take the shorter test, a branch that holds
+    // for whole frames.
     const auto step = [scales](const auto& p, const auto& q, auto& result) {
-        DissolveVectors<Ops, ScaledKeyedWeights<Ops, RedAt::Bit0>>(p[0], p[1], q[0], q[1], scales, result[0],
-                                                                   result[1]);
+        if (Ops::EveryAlphaOpaque(Ops::And(Ops::And(p[0], q[0]), Ops::And(p[1], q[1]))))
+            DissolveOpaqueVectors<Ops, RedAt::Bit0>(p[0], p[1], q[0], q[1], scales, result[0], result[1]);
+        else
+            DissolveVectors<Ops, ScaledKeyedWeights<Ops, RedAt::Bit0>>(p[0], p[1], q[0], q[1], scales, result[0],
+                                                                       result[1]);
     };
     return AllAlphaOpaque(FusedRowVector<Ops, 2>(dst, in, out, words, store, step, DissolveRgbaWordStep(scales)));
 }

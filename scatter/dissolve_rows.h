@@ -67,15 +67,38 @@ void DissolveRowScalar(std::uint32_t* in, const std::uint32_t* out, std::int32_t
 // 3 x red + 6 x green + blue in 32-bit lanes: the 16-bit halves of each lane
 // are made (blue, red + 2 x green), and one multiply-add weighs them 1 and 3;
 // with red in the low byte, (red + 2 x green, blue) weighed 3 and 1.
+// The weight times scale where the multiplier of the half that holds red is
+// three times the other's.
 template <class Ops, RedAt redAt = RedAt::Bit16>
-typename Ops::V KeyWeights(typename Ops::V v) {
+typename Ops::V KeyWeightsTimes(typename Ops::V v, std::uint16_t scale) {
     const auto bytes02 = Ops::And(v, Ops::Set32(0x00FF00FF));
+    const std::uint32_t once = scale, thrice = 3u * scale;
     if (redAt == RedAt::Bit0) {
         const auto twiceGreen = Ops::And(Ops::template ShiftRight32<7>(v), Ops::Set32(0x000001FE));
-        return Ops::MultiplyAdd16(Ops::Add16(bytes02, twiceGreen), Ops::Set32(0x00010003));
+        return Ops::MultiplyAdd16(Ops::Add16(bytes02, twiceGreen), Ops::Set32(once << 16 | thrice));
     }
     const auto twiceGreen = Ops::And(Ops::template ShiftLeft32<9>(v), Ops::Set32(0x01FE0000));
-    return Ops::MultiplyAdd16(Ops::Add16(bytes02, twiceGreen), Ops::Set32(0x00030001));
+    return Ops::MultiplyAdd16(Ops::Add16(bytes02, twiceGreen), Ops::Set32(thrice << 16 | once));
+}
+
+template <class Ops, RedAt redAt = RedAt::Bit16>
+typename Ops::V KeyWeights(typename Ops::V v) {
+    return KeyWeightsTimes<Ops, redAt>(v, 1);
+}
+
+// (3 x red + 6 x green + blue) x scale of words whose alpha is 255: their
+// alpha x scale is 255 x scale on both sides of the test, which therefore
+// weighs the same without it. At most 2550 x 255, exact in 32 bits. Where
+// bytes multiply, one step gives 3 x red + 6 x green and blue in 16-bit lanes,
+// and the next their sum times scale.
+template <class Ops, RedAt redAt>
+typename Ops::V OpaqueScaledKeyedWeights(typename Ops::V v, std::uint16_t scale) {
+    if constexpr (Ops::kMultipliesBytes) {
+        const std::uint32_t byteWeights = redAt == RedAt::Bit0 ? 0x00010603u : 0x00030601u;
+        return Ops::MultiplyAdd16(Ops::MultiplyAddBytes(v, Ops::Set32(byteWeights)), Ops::Set16(scale));
+    } else {
+        return KeyWeightsTimes<Ops, redAt>(v, scale);
+    }
 }
 
 // ScaledKeyedWeight of the pixels of v0 and v1, into lo and hi in the same
@@ -115,6 +138,18 @@ void DissolveVectors(typename Ops::V p0, typename Ops::V p1, typename Ops::V q0,
     ScaledWeights(q0, q1, scales.out, outLo, outHi);
     result0 = Ops::Select(Ops::LessThan32(inLo, outLo), q0, p0);
     result1 = Ops::Select(Ops::LessThan32(inHi, outHi), q1, p1);
+}
+
+// DissolveVectors with the keyed weights of words that are all opaque.
+template <class Ops, RedAt redAt>
+void DissolveOpaqueVectors(typename Ops::V p0, typename Ops::V p1, typename Ops::V q0, typename Ops::V q1,
+                           Scales scales, typename Ops::V& result0, typename Ops::V& result1) {
+    const auto in0 = OpaqueScaledKeyedWeights<Ops, redAt>(p0, scales.in);
+    const auto in1 = OpaqueScaledKeyedWeights<Ops, redAt>(p1, scales.in);
+    const auto out0 = OpaqueScaledKeyedWeights<Ops, redAt>(q0, scales.out);
+    const auto out1 = OpaqueScaledKeyedWeights<Ops, redAt>(q1, scales.out);
+    result0 = Ops::Select(Ops::LessThan32(in0, out0), q0, p0);
+    result1 = Ops::Select(Ops::LessThan32(in1, out1), q1, p1);
 }
 
 // Two vectors a step, weighed by ScaledWeights (ScaledWeight in vector form),

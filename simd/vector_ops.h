@@ -23,6 +23,7 @@ namespace {
 struct Sse2Ops {
     using V = __m128i;
     static constexpr int kWords = 4;  // 32-bit words per vector
+    static constexpr bool kMultipliesBytes = false;  // no MultiplyAddBytes
 
     static V Load(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
     static void Store(std::uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
@@ -62,6 +63,11 @@ struct Sse2Ops {
     static V LowByteToBoth16(V v) {
         return _mm_and_si128(_mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xA0), 0xA0), _mm_set1_epi32(0x00FF00FF));
     }
+    // Whether the alpha byte (bits 24-31) of every word is 255.
+    static bool EveryAlphaOpaque(V v) {
+        const V alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+        return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(v, alpha), alpha)) == 0xFFFF;
+    }
 };
 #endif
 
@@ -69,6 +75,7 @@ struct Sse2Ops {
 struct Avx2Ops {
     using V = __m256i;
     static constexpr int kWords = 8;
+    static constexpr bool kMultipliesBytes = true;
 
     static V Load(const std::uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
     static void Store(std::uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
@@ -108,6 +115,12 @@ struct Avx2Ops {
                                                        12, -128, 0, -128, 0, -128, 4, -128, 4, -128, 8, -128, 8, -128,
                                                        12, -128, 12, -128));
     }
+    static bool EveryAlphaOpaque(V v) {
+        return _mm256_testc_si256(v, _mm256_set1_epi32(static_cast<int>(0xFF000000u))) != 0;
+    }
+    // Each unsigned byte of a times the signed byte of b beside it, pairs
+    // summed into 16-bit lanes (held to the signed 16-bit range).
+    static V MultiplyAddBytes(V a, V b) { return _mm256_maddubs_epi16(a, b); }
 };
 #endif
 

@@ -208,12 +208,14 @@ inline bool RowOpaque(const std::uint32_t* words, std::int32_t count) {
 // In or Out when dst is that row; otherwise the first difference.
 inline std::string CompareFusedRowKernels(const FusedRowKernelCase& k) {
     using namespace checkasm;
-    // Random words, extreme bytes, or opaque words with at most one translucent.
-    enum class Kind { Random, Extremes, Opaque };
+    // Random words, extreme bytes, or opaque words (random or extreme colours)
+    // with at most one translucent.
+    enum class Kind { Random, Extremes, Opaque, OpaqueExtremes };
     std::uint64_t seed = 1;
     std::vector<std::uint32_t> inPlace, expected, actual, inSeen, outSeen;  // reused: no allocation per case
-    for (const Kind kind : {Kind::Random, Kind::Extremes, Kind::Opaque}) {
-        const Data data = kind == Kind::Extremes ? Data::Extremes : Data::Random;
+    for (const Kind kind : {Kind::Random, Kind::Extremes, Kind::Opaque, Kind::OpaqueExtremes}) {
+        const bool opaqueKind = kind == Kind::Opaque || kind == Kind::OpaqueExtremes;
+        const Data data = kind == Kind::Extremes || kind == Kind::OpaqueExtremes ? Data::Extremes : Data::Random;
         for (const std::int32_t width : kWidths) {
             for (std::int32_t inOffset = 0; inOffset <= kMaxOffset; ++inOffset) {
                 for (std::int32_t outOffset = 0; outOffset <= kMaxOffset; ++outOffset) {
@@ -224,7 +226,7 @@ inline std::string CompareFusedRowKernels(const FusedRowKernelCase& k) {
                     const std::int32_t dstStart = kGuardWords + dstOffset;
                     std::vector<std::uint32_t> in = Words(size, data, ++seed);
                     std::vector<std::uint32_t> out = Words(size, data, ++seed);
-                    if (kind == Kind::Opaque) MakeOpaque(in, out, inStart, outStart, width, ++seed);
+                    if (opaqueKind) MakeOpaque(in, out, inStart, outStart, width, ++seed);
                     const std::vector<std::uint32_t> dst = Words(size, Data::Random, ++seed);
                     const bool opaque = RowOpaque(in.data() + inStart, width) && RowOpaque(out.data() + outStart, width);
                     for (const std::int32_t parameter : k.parameters) {
@@ -236,7 +238,8 @@ inline std::string CompareFusedRowKernels(const FusedRowKernelCase& k) {
                                    std::to_string(dstOffset) +
                                    (kind == Kind::Random     ? ", random words"
                                     : kind == Kind::Extremes ? ", extreme bytes"
-                                                             : ", opaque words");
+                                    : kind == Kind::Opaque   ? ", opaque words"
+                                                             : ", opaque words of extreme bytes");
                         };
                         inPlace = in;
                         k.inPlace(inPlace.data() + inStart, out.data() + outStart, width, parameter);
