@@ -72,66 +72,33 @@ RowStore StoreFor(const Instance& instance, const Pixel32* first, const Pixel32*
     return apart && bytes >= kStreamingBytes ? RowStore::Streaming : RowStore::Cached;
 }
 
-// Whether every alpha byte of both inputs is 255, and the first input copied
-// to copyTo on the way (none when it is NULL or the first input itself), in
-// one pass over both, band by band on the instance's threads.
-bool CopyFirstTellingOpacity(Instance& instance, const Pixel32* first, const Pixel32* second, Pixel32* copyTo) {
-    const auto width = static_cast<std::int32_t>(instance.width);
-    const bool copies = copyTo != nullptr && copyTo != first;
-    const RowStore store = copies ? StoreFor(instance, first, second, copyTo) : RowStore::Cached;
+// Whether every alpha byte of both inputs is 255, in one pass over both,
+// band by band on the instance's threads.
+bool BothOpaque(Instance& instance, const Pixel32* first, const Pixel32* second) {
     std::atomic<bool> opaque{true};
     ForEachBand(instance, [&](std::int32_t y, std::int32_t rows, unsigned /*thread*/) {
+        // The words ANDed together, which vectorises.
         Pixel32 all = 0xFFFFFFFFu;
-        if (!copies) {
-            // The words ANDed together, which vectorises.
-            const std::size_t at = PixelsOf(instance, y), pixels = PixelsOf(instance, rows);
-            for (std::size_t i = at; i < at + pixels; ++i) all &= first[i] & second[i];
-        } else {
-            for (std::int32_t r = y; r < y + rows; ++r) {
-                const std::size_t at = PixelsOf(instance, r);
-                all &= CopyRowTellingOpacity(copyTo + at, first + at, second + at, width, store);
-            }
-            if (store == RowStore::Streaming) FenceStreamingStores();
-        }
+        const std::size_t at = PixelsOf(instance, y), pixels = PixelsOf(instance, rows);
+        for (std::size_t i = at; i < at + pixels; ++i) all &= first[i] & second[i];
         if (!AllAlphaOpaque(all)) opaque.store(false, std::memory_order_relaxed);
     });
     return opaque.load(std::memory_order_relaxed);
-}
-
-// Whether renderInto renders this frame, band by band, rather than render as
-// one frame.
-bool RendersInto(const Instance& instance, float time) {
-    if (kTransition.renderInto == nullptr) return false;
-    return kTransition.render == nullptr ||
-           kTransition.rendersInto(instance.values, time, static_cast<std::int32_t>(instance.width),
-                                   static_cast<std::int32_t>(instance.height));
-}
-
-// Renders rows firstRow to firstRow + rows - 1 of frame in place towards
-// second, which point at that row: band by band through renderInto, or the
-// whole frame through render.
-void RenderOver(const Instance& instance, float time, bool intoForm, Pixel32* frame, const Pixel32* second,
-                std::int32_t firstRow, std::int32_t rows) {
-    const auto width = static_cast<std::int32_t>(instance.width);
-    if (intoForm)
-        kTransition.renderInto(instance.values, time, frame, second, frame, width, firstRow, rows,
-                               static_cast<std::int32_t>(instance.height), RowStore::Cached);
-    else
-        kTransition.render(instance.values, time, frame, second, width, rows);
 }
 
 // Straight frames mixed in premultiplied form into out, which is neither
 // input: both premultiplied (the second into room), rendered, and the result
 // made straight again, a pixel the mix left or took whole given back exactly.
 // The rows from firstRow, where first, second and out point.
-void MixPremultiplied(const Instance& instance, float time, bool intoForm, const Pixel32* first,
-                      const Pixel32* second, Pixel32* out, Pixel32* room, std::int32_t firstRow, std::int32_t rows) {
+void MixPremultiplied(const Instance& instance, float time, const Pixel32* first, const Pixel32* second,
+                      Pixel32* out, Pixel32* room, std::int32_t firstRow, std::int32_t rows) {
     const std::size_t pixels = PixelsOf(instance, rows);
     for (std::size_t i = 0; i < pixels; ++i) {
         out[i] = Premultiplied(first[i]);
         room[i] = Premultiplied(second[i]);
     }
-    RenderOver(instance, time, intoForm, out, room, firstRow, rows);
+    kTransition.renderInto(instance.values, time, out, room, out, static_cast<std::int32_t>(instance.width),
+                           firstRow, rows, static_cast<std::int32_t>(instance.height), RowStore::Cached);
     for (std::size_t i = 0; i < pixels; ++i) {
         const Pixel32 mixed = out[i];
         if (mixed == Premultiplied(first[i]))
@@ -166,7 +133,7 @@ void RenderBandsInto(Instance& instance, float time, const Pixel32* first, const
         instance.opaqueBands[y / kBandRows] = 0;
         std::vector<Pixel32>& room = instance.bandRoom[thread];
         room.resize(PixelsOf(instance, kBandRows));  // this thread's alone
-        MixPremultiplied(instance, time, true, first + at, second + at, out + at, room.data(), y, rows);
+        MixPremultiplied(instance, time, first + at, second + at, out + at, room.data(), y, rows);
     });
     // The frame is mixed in premultiplied form as a whole when any band is not
     // opaque: there the mix of an opaque band's words is made straight as
@@ -304,37 +271,23 @@ void f0r_update2(f0r_instance_t handle, double /*time*/, const uint32_t* first, 
         std::memmove(out, first, pixels * sizeof(Pixel32));
         return;
     }
-    const auto width = static_cast<std::int32_t>(instance->width);
-    const auto height = static_cast<std::int32_t>(instance->height);
     // Every path below may write the output while it still needs the second
-    // input as it was (a band mixed again, the first input copied out first),
-    // so an output that is the second input has its words kept aside.
+    // input as it was (a band mixed again), so an output that is the second
+    // input has its words kept aside.
     if (out == second && out != first) {
         instance->straightSecond.assign(second, second + pixels);
         second = instance->straightSecond.data();
     }
-    const bool mixes = kTransition.mixing == Frei0rMixing::Mixes;
-    const bool intoForm = RendersInto(*instance, time);
-    if (intoForm && (out != first || !mixes)) {
+    // A mix rendered in place must know the frames' opacity before it
+    // overwrites the first.
+    if (out != first || kTransition.mixing != Frei0rMixing::Mixes || BothOpaque(*instance, first, second)) {
         RenderBandsInto(*instance, time, first, second, out);
         return;
     }
-    // A mix rendered in place, or rendered as one frame, must know the frames'
-    // opacity before it overwrites them; the latter's copy of the first input
-    // is made in the same pass.
-    if (CopyFirstTellingOpacity(*instance, first, second, intoForm ? nullptr : out) || !mixes) {
-        if (intoForm)
-            RenderBandsInto(*instance, time, first, second, out);
-        else
-            kTransition.render(instance->values, time, out, second, width, height);
-        return;
-    }
-    if (out == first) {
-        instance->straightFirst.assign(first, first + pixels);
-        first = instance->straightFirst.data();
-    }
+    instance->straightFirst.assign(first, first + pixels);
     instance->premultipliedSecond.resize(pixels);
-    MixPremultiplied(*instance, time, intoForm, first, second, out, instance->premultipliedSecond.data(), 0, height);
+    MixPremultiplied(*instance, time, instance->straightFirst.data(), second, out,
+                     instance->premultipliedSecond.data(), 0, static_cast<std::int32_t>(instance->height));
 }
 
 void f0r_update(f0r_instance_t instance, double time, const uint32_t* first, uint32_t* out) {

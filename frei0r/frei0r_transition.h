@@ -53,32 +53,22 @@ struct Frei0rTransition {
     int majorVersion, minorVersion;
     std::vector<Frei0rParameter> parameters;
     Frei0rMixing mixing;
-    // A transition gives one of the two forms below, the other NULL, or both
-    // and says for each frame which one renders it. Frames are RGBA8888: as
-    // 32-bit words red sits in bits 0-7 and blue in bits 16-23, the reverse of
-    // the Windows pixel word; alpha sits in bits 24-31 in both. The first row
-    // in memory is the picture's top row. time lies strictly between 0 and 1.
-    //
-    // A transition rendered as one frame: renders over `frame`, which holds a
-    // copy of the first input, towards `second`.
-    void (*render)(const Frei0rValues& values, float time, Pixel32* frame, const Pixel32* second,
-                   std::int32_t width, std::int32_t height);
-    // A transition each of whose result rows comes from that row of the inputs
-    // alone: renders `rows` rows of first towards second into out, reading
-    // each input and writing out once. The three point at row firstRow of
-    // frames `height` rows high (where a row stands matters to the iris
-    // alone). out may be first or second itself; otherwise neither input
-    // changes. Returns true when every alpha byte of the words it read was 255;
-    // a transition that reads only some words (the iris takes each whole from
-    // one input) gives the words it did not read back as they were. The layer
-    // gives it the frame a few rows at a time, on the instance's threads, and
-    // fences the rows it asked to be stored streaming.
+    // Renders `rows` rows of first towards second into out, reading each
+    // input and writing out once: each result row comes from that row of the
+    // inputs alone. The three point at row firstRow of frames `height` rows
+    // high (where a row stands matters to the iris and the matte). Frames are
+    // RGBA8888: as 32-bit words red sits in bits 0-7 and blue in bits 16-23,
+    // the reverse of the Windows pixel word; alpha sits in bits 24-31 in both.
+    // The first row in memory is the picture's top row. time lies strictly
+    // between 0 and 1. out may be first or second itself; otherwise neither
+    // input changes. Returns true when every alpha byte of the words it read
+    // was 255; a transition that reads only some words (the iris's span path
+    // takes each whole from one input) gives the words it did not read back as
+    // they were. The layer gives it the frame a few rows at a time, on the
+    // instance's threads, and fences the rows it asked to be stored streaming.
     bool (*renderInto)(const Frei0rValues& values, float time, const Pixel32* first, const Pixel32* second,
                        Pixel32* out, std::int32_t width, std::int32_t firstRow, std::int32_t rows,
                        std::int32_t height, RowStore store);
-    // Given with both forms: true when renderInto renders this frame, false
-    // when render does.
-    bool (*rendersInto)(const Frei0rValues& values, float time, std::int32_t width, std::int32_t height);
 };
 
 extern const Frei0rTransition kTransition;
@@ -94,9 +84,30 @@ Pixel32 Premultiplied(Pixel32 straight);
 Pixel32 Straightened(Pixel32 premultiplied);
 
 // A row of first copied to dst, and every word of first and second ANDed,
-// in one pass: for a transition that draws over a copy of the first input.
+// in one pass.
 Pixel32 CopyRowTellingOpacity(Pixel32* dst, const Pixel32* first, const Pixel32* second, std::int32_t width,
                               RowStore store);
+
+// renderInto of a transition that draws over a copy of the first input: the
+// band's rows of first copied into out, and draw(out, second) called to draw
+// over them from the band's words of the second input while they are in the
+// cache (those words kept aside first where out is second itself). Returns
+// whether every alpha byte of both inputs' words was 255.
+template <class Draw>
+bool DrawOverFirstInput(const Pixel32* first, const Pixel32* second, Pixel32* out, std::int32_t width,
+                        std::int32_t rows, Draw draw) {
+    const std::size_t words = static_cast<std::size_t>(rows) * static_cast<std::size_t>(width);
+    std::vector<Pixel32> keptSecond;
+    if (out == second && out != first) {
+        keptSecond.assign(second, second + words);
+        second = keptSecond.data();
+    }
+    Pixel32 read = 0xFFFFFFFFu;
+    for (std::size_t at = 0; at < words; at += static_cast<std::size_t>(width))
+        read &= CopyRowTellingOpacity(out + at, first + at, second + at, width, RowStore::Cached);
+    draw(out, second);
+    return AllAlphaOpaque(read);
+}
 
 // What the transition keeps in values.cache, of type Cache (made on first
 // use), brought up to date by update(Cache&). The bands of a frame ask for it

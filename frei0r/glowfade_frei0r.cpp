@@ -45,7 +45,5 @@ extern const Frei0rTransition kTransition = {
       "On: the brightest pixels change first and the darkest last; off: the darkest first and the brightest last",
       static_cast<double>(kDefaultLumaFadeSettings.fadeDirection != 0), nullptr}},
     Frei0rMixing::Mixes,
-    nullptr,
     RenderInto,
-    nullptr,
 };

@@ -126,21 +126,16 @@ void Update(MatteCache& cache, const Frei0rValues& values, float time, std::int3
     cache.height = height;
 }
 
-// Each band's rows are the first input's, copied, and the matte drawn over
-// them while they are in the cache. Every channel is blended alike, so the
-// byte order needs no change.
+// The matte drawn over a copy of the first input. Every channel is blended
+// alike, so the byte order needs no change.
 bool RenderInto(const Frei0rValues& values, float time, const Pixel32* first, const Pixel32* second, Pixel32* out,
                 std::int32_t width, std::int32_t firstRow, std::int32_t rows, std::int32_t height,
                 RowStore /*store*/) {
     const MatteCache& cache = UpdatedCache<MatteCache>(
         values, [&](MatteCache& c) { Update(c, values, time, width, height); });
-    Pixel32 read = 0xFFFFFFFFu;
-    for (std::int32_t r = 0; r < rows; ++r) {
-        const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
-        read &= CopyRowTellingOpacity(out + at, first + at, second + at, width, RowStore::Cached);
-    }
-    DrawMatteRows(cache.frame, out, second, firstRow, rows);
-    return AllAlphaOpaque(read);
+    return DrawOverFirstInput(first, second, out, width, rows, [&](Pixel32* band, const Pixel32* from) {
+        DrawMatteRows(cache.frame, band, from, firstRow, rows);
+    });
 }
 
 }  // namespace
@@ -168,7 +163,5 @@ extern const Frei0rTransition kTransition = {
       "steps wide that sweeps through the brightness range",
       1.0, nullptr}},
     Frei0rMixing::Mixes,
-    nullptr,
     RenderInto,
-    nullptr,
 };

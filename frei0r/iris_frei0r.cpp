@@ -82,18 +82,14 @@ const IrisFrame& FrameOf(const Frei0rValues& values, float time, std::int32_t wi
 
 // The iris blends every channel alike, and the span path takes pixels whole,
 // so the byte order needs no change on either path. The pixel path draws over
-// a copy of the first input, a row at a time, while the row is in the cache.
+// a copy of the first input.
 bool RenderInto(const Frei0rValues& values, float time, const Pixel32* first, const Pixel32* second, Pixel32* out,
                 std::int32_t width, std::int32_t firstRow, std::int32_t rows, std::int32_t height, RowStore store) {
     const IrisFrame& frame = FrameOf(values, time, width, height);
     if (frame.spans) return AllAlphaOpaque(DrawIrisSpansInto(frame.span, first, second, out, firstRow, rows, store));
-    Pixel32 read = 0xFFFFFFFFu;
-    for (std::int32_t r = 0; r < rows; ++r) {
-        const std::size_t at = static_cast<std::size_t>(r) * static_cast<std::size_t>(width);
-        read &= CopyRowTellingOpacity(out + at, first + at, second + at, width, RowStore::Cached);
-        DrawIrisPixelRows(frame.pixel, out + at, second + at, firstRow + r, 1);
-    }
-    return AllAlphaOpaque(read);
+    return DrawOverFirstInput(first, second, out, width, rows, [&](Pixel32* band, const Pixel32* from) {
+        DrawIrisPixelRows(frame.pixel, band, from, firstRow, rows);
+    });
 }
 
 Frei0rParameter Number(const char* name, const char* explanation, int k, std::int32_t editorDefault) {
@@ -146,7 +142,5 @@ extern const Frei0rTransition kTransition = {
         Number("Angle at end", "The angle as the transition ends, as at start", 5, kIrisEndValues[5]),
     },
     Frei0rMixing::Mixes,
-    nullptr,
     RenderInto,
-    nullptr,
 };

@@ -34,7 +34,5 @@ extern const Frei0rTransition kTransition = {
       "is that much of the way from the first input to the second",
       0.0, nullptr}},
     Frei0rMixing::Mixes,
-    nullptr,
     RenderInto,
-    nullptr,
 };

@@ -77,7 +77,5 @@ extern const Frei0rTransition kTransition = {
      {"Threshold at end", F0R_PARAM_DOUBLE,
       "The threshold as the transition ends, 0 to 1 for 0 to 255, weighed as at start", 0.0, nullptr}},
     Frei0rMixing::TakesWhole,
-    nullptr,
     RenderInto,
-    nullptr,
 };
