@@ -22,26 +22,36 @@ Pixel32 BlendScaled(Pixel32 in, Pixel32 out, double scaledWeight) {
 
 namespace {
 
-constexpr std::uint32_t kKeepLanes = 0xFFu << 16;
-constexpr std::uint32_t kFullLanes = 0xFFu << 24;
+// The largest multiplier: the 16-bit lanes hold M - 2^16 from 0x8000 up, as a
+// signed value below 0x8000.
+constexpr std::uint32_t kMaxMultiplier = 0x17FFF;
+// From this multiplier on the lanes add d once more.
+constexpr std::uint32_t kAddDifference = 0x8000;
 
 // (q - p) x scaledWeight + p lands strictly between the same whole numbers as
 // the exact sum when the product keeps this far from them: a double of at most
 // 511 is within 2^-45 of the real value.
 constexpr double kWholeNumberMargin = 0x1p-40;
 
-// Weight 0 keeps p, and a weight beyond 0 to 255 (or not a number) has no
-// form: true where that settles it, with the answer in has.
+// Weight 0 keeps p (multiplier 0), and a weight beyond 0 to 255 (or not a
+// number) has no form: true where that settles it, with the answer in has.
 bool SettledWithoutChecks(float weight, std::uint32_t& lanes, bool& has) {
     lanes = 0;
-    if (weight == 0.0f) {
-        lanes = kKeepLanes;
-        has = true;
-        return true;
-    }
-    has = false;
-    return !(weight > 0.0f && weight <= 255.0f);
+    has = weight == 0.0f;
+    return has || !(weight > 0.0f && weight <= 255.0f);
 }
+
+// The multipliers tried, in this order: below = scaled x 2^16 truncated, and
+// below + 1. Those that give floor(a x scaled) for every a from 1 to 255 form
+// an interval of width above 1 (neighbouring fractions of denominators up to
+// 255 lie at least 1 / (255 x 254) apart) around scaled x 2^16, which holds
+// one of the two. -a needs a x M not to be a multiple of 2^16 besides
+// (floor(-a x M / 2^16) is then -floor(a x M / 2^16) - 1, as -a x scaled
+// gives). That rules out only multiples of 2^9, j x 2^9 for scaled just above
+// j / 128, where the interval reaches 2 past below: below + 1 holds.
+constexpr int kCandidates = 2;
+std::uint32_t Candidate(std::uint32_t below, int n) { return below + static_cast<std::uint32_t>(n); }
+bool InRange(std::uint32_t m) { return m >= 1 && m <= kMaxMultiplier; }
 
 }  // namespace
 
@@ -49,8 +59,9 @@ bool MatteIntegerLanes(float weight, std::uint32_t& lanes) {
     bool has;
     if (SettledWithoutChecks(weight, lanes, has)) return has;
     const double scaled = MatteScaledWeight(weight);
-    // F(a) as the doubles give it; -a rounds to the negated product. The
-    // loops run through without leaving early, which lets them vectorise.
+    // floor(a x scaled) as the doubles give it; -a rounds to the negated
+    // product. The loops run through without leaving early, which lets them
+    // vectorise.
     std::int32_t floors[256] = {};
     bool nearWhole = false;
     for (int a = 1; a < 256; ++a) {
@@ -61,27 +72,22 @@ bool MatteIntegerLanes(float weight, std::uint32_t& lanes) {
         floors[a] = whole;
     }
     if (nearWhole) return false;
-    if (scaled >= 1.0) {  // the full weight
-        bool every = true;
-        for (int a = 1; a < 256; ++a) every &= floors[a] == a;
-        if (!every) return false;
-        lanes = kFullLanes;
-        return true;
-    }
-    // The multipliers that give every F(a) form an interval of width above 1
-    // (neighbouring fractions of denominators up to 255 lie at least
-    // 1 / (255 x 254) apart) around scaled x 2^16: one of its two neighbours.
     auto givesEveryFloor = [&floors](std::uint32_t m) {
         bool every = true;
-        for (std::uint32_t a = 1; a < 256; ++a) every &= static_cast<std::int32_t>((a * m) >> 16) == floors[a];
+        for (std::uint32_t a = 1; a < 256; ++a) {
+            const std::uint32_t product = a * m;
+            every &= (static_cast<std::int32_t>(product >> 16) == floors[a]) & ((product & 0xFFFF) != 0);
+        }
         return every;
     };
     const std::uint32_t below = static_cast<std::uint32_t>(scaled * 65536.0);
-    for (const std::uint32_t m : {below, below + 1})
-        if (m <= 0xFFFF && givesEveryFloor(m)) {
+    for (int n = 0; n < kCandidates; ++n) {
+        const std::uint32_t m = Candidate(below, n);
+        if (InRange(m) && givesEveryFloor(m)) {
             lanes = m;
             return true;
         }
+    }
     return false;
 }
 
@@ -110,15 +116,22 @@ bool MatteIntegerLanesSse2(float weight, std::uint32_t& lanes) {
     bool has;
     if (SettledWithoutChecks(weight, lanes, has)) return has;
     const double scaled = MatteScaledWeight(weight);
-    const std::uint32_t below = static_cast<std::uint32_t>(scaled * 65536.0);  // only read below 1
+    const std::uint32_t below = static_cast<std::uint32_t>(scaled * 65536.0);
     const __m128d scale = _mm_set1_pd(scaled);
     const __m128d one = _mm_set1_pd(1.0);
     // The least distance of a fraction from a whole number: fraction and
     // 1 - fraction (exact from 0.5 up) as the reference compares them.
     __m128d nearest = one;
-    const __m128i belowLanes = _mm_set1_epi16(static_cast<std::int16_t>(below));
-    const __m128i aboveLanes = _mm_set1_epi16(static_cast<std::int16_t>(below + 1));
-    __m128i belowGives = _mm_set1_epi16(-1), aboveGives = belowGives, fullGives = belowGives;
+    // Each candidate's low 16 bits, and all ones where it has bit 16 (a x M
+    // then has a more in its high half).
+    __m128i low[kCandidates], high[kCandidates], gives[kCandidates];
+    for (int n = 0; n < kCandidates; ++n) {
+        const std::uint32_t m = Candidate(below, n);
+        low[n] = _mm_set1_epi16(static_cast<std::int16_t>(m & 0xFFFF));
+        high[n] = _mm_set1_epi16(static_cast<std::int16_t>((m & 0x10000) != 0 ? -1 : 0));
+        gives[n] = _mm_set1_epi16(-1);
+    }
+    const __m128i zero = _mm_setzero_si128();
     for (int a = 0; a < 256; a += 8) {
         __m128i wholes[4];
         for (int k = 0; k < 4; ++k) {
@@ -127,28 +140,25 @@ bool MatteIntegerLanesSse2(float weight, std::uint32_t& lanes) {
             const __m128d fraction = _mm_sub_pd(product, _mm_cvtepi32_pd(wholes[k]));
             nearest = _mm_min_pd(nearest, _mm_min_pd(fraction, _mm_sub_pd(one, fraction)));
         }
-        // F(a) in 16-bit lanes, a + 0 to a + 7; each below 2^15.
+        // floor(a x scaled) in 16-bit lanes, a + 0 to a + 7; each below 2^15.
         const __m128i floors = _mm_packs_epi32(_mm_unpacklo_epi64(wholes[0], wholes[1]),
                                                _mm_unpacklo_epi64(wholes[2], wholes[3]));
         const __m128i a16 = _mm_load_si128(reinterpret_cast<const __m128i*>(kLanesCheckSteps.a16 + a));
-        belowGives = _mm_and_si128(belowGives, _mm_cmpeq_epi16(_mm_mulhi_epu16(a16, belowLanes), floors));
-        aboveGives = _mm_and_si128(aboveGives, _mm_cmpeq_epi16(_mm_mulhi_epu16(a16, aboveLanes), floors));
-        fullGives = _mm_and_si128(fullGives, _mm_cmpeq_epi16(a16, floors));
+        for (int n = 0; n < kCandidates; ++n) {
+            const __m128i productHigh = _mm_add_epi16(_mm_mulhi_epu16(a16, low[n]), _mm_and_si128(a16, high[n]));
+            const __m128i productLow = _mm_mullo_epi16(a16, low[n]);
+            gives[n] = _mm_and_si128(gives[n], _mm_andnot_si128(_mm_cmpeq_epi16(productLow, zero),
+                                                                _mm_cmpeq_epi16(productHigh, floors)));
+        }
     }
     nearest = _mm_min_sd(nearest, _mm_unpackhi_pd(nearest, nearest));
     if (_mm_cvtsd_f64(nearest) < kWholeNumberMargin) return false;
-    if (scaled >= 1.0) {  // the full weight
-        if (_mm_movemask_epi8(fullGives) != 0xFFFF) return false;
-        lanes = kFullLanes;
-        return true;
-    }
-    if (below <= 0xFFFF && _mm_movemask_epi8(belowGives) == 0xFFFF) {
-        lanes = below;
-        return true;
-    }
-    if (below + 1 <= 0xFFFF && _mm_movemask_epi8(aboveGives) == 0xFFFF) {
-        lanes = below + 1;
-        return true;
+    for (int n = 0; n < kCandidates; ++n) {
+        const std::uint32_t m = Candidate(below, n);
+        if (InRange(m) && _mm_movemask_epi8(gives[n]) == 0xFFFF) {
+            lanes = m;
+            return true;
+        }
     }
     return false;
 }
@@ -182,10 +192,10 @@ MatteWeightTable MakeMatteWeightTable(const float (&weights)[256]) {
     }
     for (int v = 0; v < 256; ++v) {
         const std::uint32_t lanes = table.lanes[v];
-        const std::uint16_t flags = (lanes & kKeepLanes) ? 0xFF00 : (lanes & kFullLanes) ? 0x00FF : 0;
+        const std::uint16_t again = lanes >= kAddDifference ? 0xFFFF : 0;
         for (int lane = 0; lane < 4; ++lane) {
             table.spread[v][lane] = static_cast<std::uint16_t>(lanes);
-            table.spread[v][4 + lane] = flags;
+            table.spread[v][4 + lane] = again;
         }
     }
     return table;
@@ -200,16 +210,14 @@ void MatteBlendRowReference(Pixel32* in, const Pixel32* out, std::int32_t column
 
 namespace {
 
-inline __m128i BlendLanesSse2(__m128i p, __m128i q, __m128i multiplier, __m128i flags) {
+// p + (d & again) is p, or q where the multiplier has 2^16 more than its lanes hold.
+inline __m128i BlendLanesSse2(__m128i p, __m128i q, __m128i multiplier, __m128i again) {
     const __m128i d = _mm_sub_epi16(q, p);
-    const __m128i a = _mm_max_epi16(d, _mm_sub_epi16(_mm_setzero_si128(), d));
-    const __m128i f = _mm_add_epi16(_mm_mulhi_epu16(a, multiplier), _mm_and_si128(a, flags));
-    const __m128i limit = _mm_and_si128(flags, _mm_set1_epi16(static_cast<std::int16_t>(0xFF00)));
-    return _mm_add_epi16(p, _mm_xor_si128(f, _mm_cmpgt_epi16(limit, d)));
+    return _mm_add_epi16(_mm_add_epi16(p, _mm_and_si128(d, again)), _mm_mulhi_epi16(d, multiplier));
 }
 
 // Four pixels from x on: two pixels' entries give the multipliers (low
-// halves) and the flags (high halves) of their eight lanes.
+// halves) and the again masks (high halves) of their eight lanes.
 inline void BlendFourSse2(Pixel32* in, const Pixel32* out, const std::uint8_t* values, const MatteWeightTable& table) {
     const __m128i zero = _mm_setzero_si128();
     const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));

@@ -18,21 +18,19 @@ double MatteScaledWeight(float weight);
 // Each byte: (q - p) x scaledWeight + p in double, truncated.
 Pixel32 BlendScaled(Pixel32 in, Pixel32 out, double scaledWeight);
 
-// The integer form of one weight's blend. With d = q - p and a = |d|, the
-// double arithmetic gives p + F(a) for d >= 0 and p - F(a) - 1 for d < 0
-// (0 where that is -1), F(a) = floor(a x scaledWeight), as long as no product
-// a x scaledWeight lies within a hair of a whole number, where adding p could
-// round it across. F(a) is then (a x M) >> 16 for a 16-bit multiplier M, or a
-// itself for the full weight 255, whose scaled weight is just above 1. Weight 0
-// keeps p. The lanes word packs it for the vector rows:
-//   bits 0-15  M
-//   bits 16-23 0xFF for weight 0: with it d < 0 takes no - 1 either
-//   bits 24-31 0xFF for the full weight: F(a) is a
-// Found by checking every a from 1 to 255 against the doubles; false where no
-// such form gives the reference's bytes for every p and q.
+// The integer form of one weight's blend. The double arithmetic gives
+// p + floor(d x scaledWeight) for d = q - p (0 where that is -1), as long as
+// no product d x scaledWeight lies within a hair of a whole number, where
+// adding p could round it across. floor(d x scaledWeight) is then
+// floor(d x M / 2^16) for an integer multiplier M from 0 to 0x17FFF, which
+// 16-bit lanes form as the signed high half of d x (M mod 2^16), plus d once
+// more where M is 0x8000 or above: p + d is q. The lanes word is M. Weight 0
+// is M 0; the full weight 255, whose scaled weight is just above 1, is
+// 0x10001. Found by checking every d from -255 to 255 against the doubles;
+// false where no such M gives the reference's bytes for every p and q.
 bool MatteIntegerLanes(float weight, std::uint32_t& lanes);
 #if defined(__SSE2__)
-// The same checks, several a at a time: the same result and lanes for every
+// The same checks, several d at a time: the same result and lanes for every
 // float. The weight table takes this form.
 bool MatteIntegerLanesSse2(float weight, std::uint32_t& lanes);
 #endif
@@ -41,8 +39,9 @@ bool MatteIntegerLanesSse2(float weight, std::uint32_t& lanes);
 struct MatteWeightTable {
     double scaled[256];        // MatteScaledWeight of the weight, for the reference
     std::uint32_t lanes[256];  // MatteIntegerLanes of the weight
-    // The lanes word as the vector rows read it: M in four 16-bit lanes, then
-    // the flags in four, 0xFF00 for weight 0, 0x00FF for the full weight, else 0.
+    // The lanes word as the vector rows read it: M mod 2^16 in four 16-bit
+    // lanes, then in four 0xFFFF where M is 0x8000 or above (the blend starts
+    // from q there), else 0.
     alignas(16) std::uint16_t spread[256][8];
     bool integer;              // every weight has its integer form
 };

@@ -9,12 +9,9 @@
 
 namespace {
 
-inline __m256i BlendLanesAvx2(__m256i p, __m256i q, __m256i multiplier, __m256i flags) {
+inline __m256i BlendLanesAvx2(__m256i p, __m256i q, __m256i multiplier, __m256i again) {
     const __m256i d = _mm256_sub_epi16(q, p);
-    const __m256i a = _mm256_abs_epi16(d);
-    const __m256i f = _mm256_add_epi16(_mm256_mulhi_epu16(a, multiplier), _mm256_and_si256(a, flags));
-    const __m256i limit = _mm256_and_si256(flags, _mm256_set1_epi16(static_cast<std::int16_t>(0xFF00)));
-    return _mm256_add_epi16(p, _mm256_xor_si256(f, _mm256_cmpgt_epi16(limit, d)));
+    return _mm256_add_epi16(_mm256_add_epi16(p, _mm256_and_si256(d, again)), _mm256_mulhi_epi16(d, multiplier));
 }
 
 // The entries of two pixels, one in each 128-bit half.

@@ -31,11 +31,9 @@ std::int32_t StraightRgbValuesAvx2(const std::uint8_t* row, std::size_t rowBytes
 
 // The vector forms hold each pixel's four bytes in four 16-bit lanes, p from
 // In and q from Out, and beside them the pixel's spread entry: the multiplier
-// M in four lanes and the flags in four. The flags are 0x00FF for the full
-// weight, so that a & flags is a there and 0 elsewhere, and 0xFF00 for weight
-// 0, whose high byte makes -256 the limit below which d counts as negative
-// (else 0). The byte is p + (F xor negative): p + F, or p - F - 1, at least
-// -1, which the saturating pack writes as 0.
+// M mod 2^16 in four lanes and the again mask in four. The byte is
+// p + (d & again) + the signed high half of d x (M mod 2^16), d = q - p: at
+// least -1, which the saturating pack writes as 0.
 
 namespace {
 

@@ -149,9 +149,9 @@ TEST(MatteKernelTest, VectorIntegerLanesChecksDecideAsTheScalarOnes) {
         weights.push_back(weight);
         weights.push_back(static_cast<float>(bits >> 8) / 65793.0f);  // 0 to 255
     }
-    // How the checks ended: out of 0 to 255, refused within it, weight 0,
-    // the full weight, the multiplier below scaled x 2^16, the one above.
-    int ends[6] = {};
+    // How the checks ended: out of 0 to 255, refused within it, weight 0, the
+    // multiplier below scaled x 2^16, the one above.
+    int ends[5] = {};
     for (const float weight : weights) {
         std::uint32_t expected = 1, actual = 2;
         const bool expectedForm = MatteIntegerLanes(weight, expected);
@@ -160,12 +160,11 @@ TEST(MatteKernelTest, VectorIntegerLanesChecksDecideAsTheScalarOnes) {
         const double below = std::floor(MatteScaledWeight(weight) * 65536.0);
         ++ends[!(weight >= 0.0f && weight <= 255.0f) ? 0
                : !expectedForm                        ? 1
-               : expected == 0xFFu << 16              ? 2
-               : expected == 0xFFu << 24              ? 3
-               : expected == below                    ? 4
-                                                      : 5];
+               : expected == 0                        ? 2
+               : expected == below                    ? 3
+                                                      : 4];
     }
-    for (int end = 0; end < 6; ++end) EXPECT_GT(ends[end], 0) << "end " << end;
+    for (int end = 0; end < 5; ++end) EXPECT_GT(ends[end], 0) << "end " << end;
 }
 #endif
 
