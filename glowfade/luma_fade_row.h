@@ -66,12 +66,18 @@ struct LumaVectorConstants {
     typename Ops::V raise, lower, turn, lowBytes;
 };
 
-template <class Ops, bool kFromIn>
+// A row that knows its settings before its pixels may leave out a step they
+// make do nothing: the bright-first order turns nothing over (kTurnsOver
+// false), a shift that is not negative lowers nothing (kLowers false), a
+// negative one raises nothing (kRaises false).
+template <class Ops, bool kFromIn, bool kTurnsOver = true, bool kRaises = true, bool kLowers = true>
 typename Ops::V LumaBlendVector(typename Ops::V p, typename Ops::V q, const LumaVectorConstants<Ops>& c) {
     const auto source = kFromIn ? p : q;
     auto level = Ops::MaxUnsigned8(source, Ops::MaxUnsigned8(Ops::template ShiftRight32<8>(source),
                                                              Ops::template ShiftRight32<16>(source)));
-    level = Ops::SubtractSaturateUnsigned8(Ops::AddSaturateUnsigned8(Ops::Xor(level, c.turn), c.raise), c.lower);
+    if constexpr (kTurnsOver) level = Ops::Xor(level, c.turn);
+    if constexpr (kRaises) level = Ops::AddSaturateUnsigned8(level, c.raise);
+    if constexpr (kLowers) level = Ops::SubtractSaturateUnsigned8(level, c.lower);
     // k x 128 in both 16-bit lanes of its word.
     const auto k = Ops::template ShiftLeft16<7>(Ops::LowByteToBoth16(level));
     const auto pBlueRed = Ops::And(p, c.lowBytes), qBlueRed = Ops::And(q, c.lowBytes);

@@ -21,14 +21,17 @@ inline auto CrossFadeWordStep(std::int32_t weight) {
 }
 
 #if defined(__SSE2__)
+// A cache line of each row a step.
 template <class Ops>
 bool CrossFadeRowIntoVector(Pixel32* dst, const Pixel32* in, const Pixel32* out, std::int32_t columns,
                             std::int32_t weight, RowStore store) {
+    constexpr int kVectors = 64 / sizeof(typename Ops::V);
     const CrossFadeVectorWeights<Ops> weights(weight);
     const auto step = [&weights](const auto& p, const auto& q, auto& result) {
-        result[0] = CrossFadeVector(p[0], q[0], weights);
+        for (int v = 0; v < kVectors; ++v) result[v] = CrossFadeVector(p[v], q[v], weights);
     };
-    return AllAlphaOpaque(FusedRowVector<Ops, 1>(dst, in, out, columns, store, step, CrossFadeWordStep(weight)));
+    return AllAlphaOpaque(
+        FusedRowVector<Ops, kVectors>(dst, in, out, columns, store, step, CrossFadeWordStep(weight)));
 }
 #endif
 
