@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -15,10 +16,13 @@
 #include <vector>
 
 #include "bmp_writer.h"
+#include "control_image_loading.h"
 #include "frame_pool.h"
+#include "kvfile_api.h"
 #include "keyframe_block.h"
 #include "matte_control_block.h"
 #include "matte_render.h"
+#include "matte_settings.h"
 #include "movable_block.h"
 #include "plugin_host.h"
 
@@ -110,15 +114,15 @@ void MatteGradient(TransitionRecord& record) {
 
 // A control file of random colours (24 bits) or random palette indices over a
 // random palette (8 bits), written once per size and depth into the temporary
-// directory, and a settings block naming it.
-HGLOBAL MatteFileSettings(std::int32_t width, std::int32_t height, int bitsPerPixel, bool feathered) {
-    static std::map<std::tuple<std::int32_t, std::int32_t, int, bool>, HGLOBAL> made;
-    HGLOBAL& block = made[{width, height, bitsPerPixel, feathered}];
-    if (block != nullptr) return block;
+// directory: its path.
+std::string MatteFile(std::int32_t width, std::int32_t height, int bitsPerPixel) {
+    static std::map<std::tuple<std::int32_t, std::int32_t, int>, std::string> made;
+    std::string& file = made[{width, height, bitsPerPixel}];
+    if (!file.empty()) return file;
     char directory[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, directory);
-    const std::string file = std::string(directory) + "greymatte_bench_" + std::to_string(width) + "x" +
-                             std::to_string(height) + "_" + std::to_string(bitsPerPixel) + ".bmp";
+    file = std::string(directory) + "greymatte_bench_" + std::to_string(width) + "x" + std::to_string(height) + "_" +
+           std::to_string(bitsPerPixel) + ".bmp";
     std::uint64_t seed = 9;
     const auto randomBytes = [&seed](std::size_t count) {
         std::vector<std::uint8_t> bytes(count);
@@ -128,7 +132,14 @@ HGLOBAL MatteFileSettings(std::int32_t width, std::int32_t height, int bitsPerPi
     const std::size_t pixels = static_cast<std::size_t>(width) * height;
     WriteFileBytes(file, bitsPerPixel == 8 ? Bmp8Bytes(width, height, randomBytes(1024), randomBytes(pixels))
                                            : Bmp24Bytes(width, height, randomBytes(pixels * 3)));
-    block = MatteSettingsBlock(file, feathered);
+    return file;
+}
+
+// A settings block naming such a file.
+HGLOBAL MatteFileSettings(std::int32_t width, std::int32_t height, int bitsPerPixel, bool feathered) {
+    static std::map<std::tuple<std::int32_t, std::int32_t, int, bool>, HGLOBAL> made;
+    HGLOBAL& block = made[{width, height, bitsPerPixel, feathered}];
+    if (block == nullptr) block = MatteSettingsBlock(MatteFile(width, height, bitsPerPixel), feathered);
     return block;
 }
 
@@ -243,18 +254,18 @@ Timing MeasureMatteKernel(const MatteKernelCase& c, FrameSize size, Residency re
 // plug-in asks for, the picture's bytes (its palette and rows, as the file
 // holds them) written into it once, which is the first touch of its pages,
 // the blend's traffic (the bound pass) and the block given back.
-struct MatteFloorCase {
+struct MatteFileCase {
     const char* what;
-    int bitsPerPixel;
+    int bitsPerPixel;  // of the control file
 };
-const MatteFloorCase kMatteFloors[] = {
+const MatteFileCase kMatteFloors[] = {
     {"floor, frame-size 8-bit", 8},
     {"floor, frame-size 24-bit", 24},
 };
 constexpr char kMatteFloorName[] = "matte floor";
 constexpr char kMatteFloorOf[] = "greymatte.tra";  // named by the plug-in's name on the command line
 
-Timing MeasureMatteFloor(const MatteFloorCase& c, FrameSize size, Residency residency) {
+Timing MeasureMatteFloor(const MatteFileCase& c, FrameSize size, Residency residency) {
     const std::size_t pixels = static_cast<std::size_t>(size.columns) * size.rows;
     std::vector<std::uint8_t> picture((c.bitsPerPixel == 8 ? 1024 : 0) + pixels * (c.bitsPerPixel / 8));
     std::uint64_t seed = 5;
@@ -269,9 +280,48 @@ Timing MeasureMatteFloor(const MatteFloorCase& c, FrameSize size, Residency resi
     });
 }
 
+// The matte's control image alone, loaded and released as the plug-in does it
+// every frame (open, format, a fresh block, the frame read, close) over a file
+// of the frame's size, and no blend: beside the floor less its bound pass, the
+// media library's share of a frame.
+const MatteFileCase kMatteLoads[] = {
+    {"load, frame-size 8-bit", 8},
+    {"load, frame-size 24-bit", 24},
+};
+constexpr char kMatteLoadName[] = "greymatte load";
+
+Timing MeasureMatteLoad(const MatteFileCase& c, FrameSize size, Residency residency) {
+    const std::string file = MatteFile(size.columns, size.rows, c.bitsPerPixel);
+    std::vector<char> path(file.begin(), file.end());
+    path.resize(path.size() + 1 + kNameTagBytes, '\0');  // the NUL and room for the name tag
+    LoadAllFileDlls();  // as the plug-in does when it is attached; this program calls the library itself
+    LoadedControlImage loaded;
+    if (!LoadControlImage(path.data(), size.rows, size.columns, loaded)) {
+        std::fprintf(stderr, "the media library does not load %s\n", file.c_str());
+        std::exit(1);
+    }
+    ReleaseControlImage(loaded);
+    return TimeAgainstBound(size, residency, [&](Pixel32*, const Pixel32*) {
+        LoadedControlImage loaded;
+        if (LoadControlImage(path.data(), size.rows, size.columns, loaded)) ReleaseControlImage(loaded);
+    });
+}
+
 void PrintTiming(const char* file, const char* what, FrameSize size, Residency residency, const Timing& t) {
     std::printf("%-14s %-26s %4dx%-5d %-5s %10.3f %10.3f %7.2f\n", file, what, size.columns, size.rows,
                 residency == Residency::Warm ? "warm" : "cold", t.frameMs, t.boundMs, t.frameMs / t.boundMs);
+}
+
+// Every case of a table whose name contains onlyKernel, at every size, warm and cold.
+template <typename Case, std::size_t count, typename Measure>
+void PrintCases(const char* name, const Case (&cases)[count], const char* onlyKernel,
+                const std::vector<FrameSize>& sizes, const Measure& measure) {
+    for (const Case& c : cases) {
+        if (std::strstr(c.what, onlyKernel) == nullptr) continue;
+        for (const FrameSize size : sizes)
+            for (const Residency residency : {Residency::Warm, Residency::Cold})
+                PrintTiming(name, c.what, size, residency, measure(c, size, residency));
+    }
 }
 
 }  // namespace
@@ -330,18 +380,10 @@ int main(int argc, char** argv) {
         }
     }
     if (std::strstr(kMatteFloorOf, only) != nullptr)
-        for (const MatteFloorCase& c : kMatteFloors) {
-            if (std::strstr(c.what, onlyKernel) == nullptr) continue;
-            for (const FrameSize size : sizes)
-                for (const Residency residency : {Residency::Warm, Residency::Cold})
-                    PrintTiming(kMatteFloorName, c.what, size, residency, MeasureMatteFloor(c, size, residency));
-        }
+        PrintCases(kMatteFloorName, kMatteFloors, onlyKernel, sizes, MeasureMatteFloor);
+    if (std::strstr(kMatteLoadName, only) != nullptr)
+        PrintCases(kMatteLoadName, kMatteLoads, onlyKernel, sizes, MeasureMatteLoad);
     if (std::strstr(kMatteKernelsName, only) != nullptr)
-        for (const MatteKernelCase& c : kMatteKernels) {
-            if (std::strstr(c.what, onlyKernel) == nullptr) continue;
-            for (const FrameSize size : sizes)
-                for (const Residency residency : {Residency::Warm, Residency::Cold})
-                    PrintTiming(kMatteKernelsName, c.what, size, residency, MeasureMatteKernel(c, size, residency));
-        }
+        PrintCases(kMatteKernelsName, kMatteKernels, onlyKernel, sizes, MeasureMatteKernel);
     return 0;
 }
