@@ -97,9 +97,9 @@ void LoadControl(MatteCache& cache, const std::string& path) {
                ViewControlImage(cache.block.data(), cache.block.size(), cache.view);
 }
 
-// The cache brought up to this frame: the control image's columns and rows
-// that fall on the frame's worked out again when the image or the frame's size
-// changes, the weights when the time or the order does.
+// The cache brought up to this frame: the control image's columns, rows and
+// weight keys that fall on the frame's worked out again when the image or the
+// frame's size changes, the weights when the time or the order does.
 void Update(MatteCache& cache, const Frei0rValues& values, float time, std::int32_t width, std::int32_t height) {
     if (!cache.loaded || cache.path != values.text[1]) LoadControl(cache, values.text[1]);
     if (!cache.ok) return;
@@ -114,10 +114,12 @@ void Update(MatteCache& cache, const Frei0rValues& values, float time, std::int3
         FeatheredWeights(whiteFirst ? 1 : 0, time, weights);
     else
         HardEdgeWeights(whiteFirst ? 0 : 1, time, weights);
-    if (!sameSize)
+    if (!sameSize) {
         MatteFrameOf(FastestSimdLevel(), cache.view, height, width, weights, cache.frame);
-    else if (cache.frame.draws)
+        KeepMatteFrameKeys(cache.frame);
+    } else if (cache.frame.draws) {
         SetMatteFrameWeights(cache.frame, weights);
+    }
     cache.known = true;
     cache.time = time;
     cache.whiteFirst = whiteFirst;

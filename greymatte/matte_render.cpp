@@ -177,6 +177,8 @@ bool MatteFrameOf(SimdLevel level, const ControlImageView& control, std::int32_t
     for (std::size_t x = 0; x < frame.columnOffsets.size(); ++x)
         frame.straight = frame.straight && frame.columnOffsets[x] == x * bytesPerPixel;
     frame.controlRows = ControlRows(control.height, rows);
+    frame.rowKeys.clear();
+    frame.keptKeys.clear();
     SetMatteFrameWeights(frame, weights);
     return true;
 }
@@ -192,6 +194,24 @@ void SetMatteFrameWeights(MatteFrame& frame, const float (&weights)[256]) {
 
 namespace {
 
+const std::uint8_t* ControlRow(const MatteFrame& f, std::int32_t row) {
+    return f.control.pixels + static_cast<std::size_t>(row) * f.controlRowBytes;
+}
+
+// The weight keys of the frame's rows that fall on control row `row`: formed
+// into `into`, or the control row itself where it holds them as they are.
+const std::uint8_t* KeysOfControlRow(const MatteFrame& f, std::int32_t row, std::uint8_t* into) {
+    const std::uint8_t* controlRow = ControlRow(f, row);
+    const std::uint32_t* offsets = f.columnOffsets.data();
+    const std::size_t bytes = f.controlRowBytes;
+    switch (f.control.bitsPerPixel) {
+        case 8: return WeightKeysOfRow<8>(f.level, controlRow, bytes, f.straight, offsets, f.columns, into);
+        case 16: return WeightKeysOfRow<16>(f.level, controlRow, bytes, f.straight, offsets, f.columns, into);
+        case 24: return WeightKeysOfRow<24>(f.level, controlRow, bytes, f.straight, offsets, f.columns, into);
+        default: return WeightKeysOfRow<32>(f.level, controlRow, bytes, f.straight, offsets, f.columns, into);
+    }
+}
+
 // Draws a frame's rows one at a time, in order; frame rows that fall on the
 // same control row share its keys.
 class MatteRowDrawer {
@@ -204,25 +224,20 @@ public:
     void Draw(std::int32_t y, Pixel32* in, const Pixel32* out, bool nextFollows) {
         const MatteFrame& f = frame_;
         const std::int32_t columns = f.columns;
-        if (f.controlRows[y] != keysRow_) {
-            keysRow_ = f.controlRows[y];
-            const std::uint8_t* controlRow = ControlRow(keysRow_);
-            const std::uint32_t* offsets = f.columnOffsets.data();
-            std::uint8_t* into = keys_.data();
-            const std::size_t bytes = f.controlRowBytes;
-            switch (f.control.bitsPerPixel) {
-                case 8: rowKeys_ = WeightKeysOfRow<8>(f.level, controlRow, bytes, f.straight, offsets, columns, into); break;
-                case 16: rowKeys_ = WeightKeysOfRow<16>(f.level, controlRow, bytes, f.straight, offsets, columns, into); break;
-                case 24: rowKeys_ = WeightKeysOfRow<24>(f.level, controlRow, bytes, f.straight, offsets, columns, into); break;
-                default: rowKeys_ = WeightKeysOfRow<32>(f.level, controlRow, bytes, f.straight, offsets, columns, into); break;
-            }
-        }
+        const bool kept = !f.rowKeys.empty();
+        if (kept)
+            rowKeys_ = f.rowKeys[y];
+        else if (f.controlRows[y] != keysRow_)
+            rowKeys_ = KeysOfControlRow(f, keysRow_ = f.controlRows[y], keys_.data());
         MatteNextRow next;
         if (nextFollows) {
             next.in = in + columns;
             next.out = out + columns;
-            if (f.controlRows[y + 1] != keysRow_) {
-                next.control = ControlRow(f.controlRows[y + 1]);
+            if (kept && f.rowKeys[y + 1] != rowKeys_) {
+                next.control = f.rowKeys[y + 1];
+                next.controlBytes = static_cast<std::size_t>(columns);
+            } else if (!kept && f.controlRows[y + 1] != keysRow_) {
+                next.control = ControlRow(f, f.controlRows[y + 1]);
                 next.controlBytes = f.controlRowBytes;
             }
         }
@@ -230,10 +245,6 @@ public:
     }
 
 private:
-    const std::uint8_t* ControlRow(std::int32_t row) const {
-        return frame_.control.pixels + static_cast<std::size_t>(row) * frame_.controlRowBytes;
-    }
-
     const MatteFrame& frame_;
     std::vector<std::uint8_t> keys_;
     std::int32_t keysRow_ = -1;  // the control row whose keys are held
@@ -241,6 +252,28 @@ private:
 };
 
 }  // namespace
+
+void KeepMatteFrameKeys(MatteFrame& frame) {
+    frame.rowKeys.clear();
+    frame.keptKeys.clear();
+    if (!frame.draws) return;
+    const auto columns = static_cast<std::size_t>(frame.columns);
+    // The control rows are in order, so the rows that share one follow each other.
+    std::size_t distinct = 0;
+    for (std::int32_t y = 0; y < frame.rows; ++y) distinct += y == 0 || frame.controlRows[y] != frame.controlRows[y - 1];
+    frame.keptKeys.resize(distinct * columns + 1);  // + 1: never empty
+    std::uint8_t* into = frame.keptKeys.data();
+    for (std::int32_t y = 0; y < frame.rows; ++y) {
+        if (y > 0 && frame.controlRows[y] == frame.controlRows[y - 1]) {
+            frame.rowKeys.push_back(frame.rowKeys.back());
+            continue;
+        }
+        frame.rowKeys.push_back(KeysOfControlRow(frame, frame.controlRows[y], into));
+        if (frame.rowKeys.back() == into) into += columns;
+    }
+    // Rows that are their own keys (8-bit, pixel to pixel) need no room.
+    if (into == frame.keptKeys.data()) frame.keptKeys = {};
+}
 
 void DrawMatteRows(const MatteFrame& frame, Pixel32* inImage, const Pixel32* outImage, std::int32_t firstRow,
                    std::int32_t rowCount) {

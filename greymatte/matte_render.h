@@ -62,6 +62,11 @@ struct MatteFrame {
     std::vector<std::int32_t> controlRows;     // each frame row's control row
     MatteWeightTable table;                    // keyed by palette index for an 8-bit control image
     bool draws = false;
+    // Each frame row's weight keys (the control values, or the palette indices
+    // of an 8-bit control image), where KeepMatteFrameKeys kept them; empty:
+    // the rows form their keys as they go.
+    std::vector<const std::uint8_t*> rowKeys;
+    std::vector<std::uint8_t> keptKeys;  // those of each control row the frame takes, where rowKeys point
 };
 
 // Fills frame for MatteRowsWith's arguments; false when it draws nothing (a
@@ -72,6 +77,11 @@ bool MatteFrameOf(SimdLevel level, const ControlImageView& control, std::int32_t
 // The frame's weights replaced, as MatteFrameOf would form them: for frames
 // that differ from the last in their time or order alone.
 void SetMatteFrameWeights(MatteFrame& frame, const float (&weights)[256]);
+
+// Forms every frame row's weight keys once and keeps them with the frame, for
+// a control image that stays for many frames: they depend on neither the time
+// nor the order, and are fewer bytes to read than the control rows.
+void KeepMatteFrameKeys(MatteFrame& frame);
 
 // Rows firstRow to firstRow + rowCount - 1 of the frame blended over inImage
 // from outImage, which point at row firstRow: the words MatteRowsWith gives

@@ -1,7 +1,7 @@
 // The matte drawn band by band against the whole frame drawn at once: every
 // word, for control images of the frame's size and of others at every depth,
-// bands that split the frame rows falling on one control row, and every
-// vector level.
+// bands that split the frame rows falling on one control row, keys formed as
+// the rows go and kept with the frame, and every vector level.
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@ namespace {
 // turn, against MatteRowsWith at the same level. Empty when every word
 // agrees, else the first that differs.
 std::string CompareWithWholeFrame(const MatteFrameCase& c, const MatteWeightCase& weights, SimdLevel level,
-                                  std::int32_t bandRows, std::uint64_t seed) {
+                                  std::int32_t bandRows, bool keptKeys, std::uint64_t seed) {
     std::vector<std::uint8_t> block = RandomMatteControlBlock(c.controlWidth, c.controlHeight, c.bits,
                                                               c.bits == 8 ? (c.colours ? c.colours : 256) : 0, seed);
     if (c.bits == 8 && c.colours == 0) std::memset(block.data() + 32, 0, 4);  // read as 256
@@ -32,6 +32,7 @@ std::string CompareWithWholeFrame(const MatteFrameCase& c, const MatteWeightCase
 
     MatteFrame frame;
     if (!MatteFrameOf(level, view, c.rows, c.columns, weights.weights, frame)) return "draws nothing";
+    if (keptKeys) KeepMatteFrameKeys(frame);
     std::vector<Pixel32> bands = in;
     bands.push_back(0xDEADBEEFu);
     for (std::int32_t y = 0, n = 1; y < c.rows; ++n) {
@@ -55,13 +56,15 @@ TEST(MatteBandsTest, GiveTheWholeFrameForEverySplit) {
     std::size_t w = 0;
     for (const MatteFrameCase& c : MatteFrameCases())
         for (const SimdLevel level : kSimdLevels)
-            for (const std::int32_t bandRows : {0, 1, 3, 8, c.rows}) {
-                w = (w + 7) % weights.size();
-                EXPECT_EQ(CompareWithWholeFrame(c, weights[w], level, bandRows, seed += 13), "")
-                    << c.bits << "-bit " << c.controlWidth << " x " << c.controlHeight << " control on "
-                    << c.columns << " x " << c.rows << ", " << SimdLevelName(level)
-                    << (bandRows == 0 ? ", bands growing by a row" : ", bands of " + std::to_string(bandRows));
-            }
+            for (const std::int32_t bandRows : {0, 1, 3, 8, c.rows})
+                for (const bool keptKeys : {false, true}) {
+                    w = (w + 7) % weights.size();
+                    EXPECT_EQ(CompareWithWholeFrame(c, weights[w], level, bandRows, keptKeys, seed += 13), "")
+                        << c.bits << "-bit " << c.controlWidth << " x " << c.controlHeight << " control on "
+                        << c.columns << " x " << c.rows << ", " << SimdLevelName(level)
+                        << (bandRows == 0 ? ", bands growing by a row" : ", bands of " + std::to_string(bandRows))
+                        << (keptKeys ? ", keys kept with the frame" : "");
+                }
 }
 
 }  // namespace
