@@ -4,6 +4,7 @@
 // in turn), and the read-two-write-one pass that is the floor of any in-place
 // transition. Free of any benchmark library, so the Windows build uses it too.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -21,9 +22,23 @@ constexpr FrameSize kUhd{3840, 2160};
 
 enum class Residency { Warm, Cold };
 
-// Random words, alpha included, or random colours with alpha 255 (video as
-// editors hand it).
-enum class FrameAlpha { Random, Opaque };
+// Random words, alpha included; random colours with alpha 255 (video as
+// editors hand it); or random colours with a keyed picture's or a title's
+// alpha: opaque inside a box, clear outside it, soft over the 16 pixels
+// inside its edge, the box of each frame of a pair in another place.
+enum class FrameAlpha { Random, Opaque, Keyed };
+
+inline void KeyFrame(std::vector<Pixel32>& frame, FrameSize size, std::int32_t place) {
+    const std::int32_t left = size.columns * (1 + place) / 6, right = left + size.columns / 2;
+    const std::int32_t top = size.rows * (1 + place) / 6, bottom = top + size.rows / 2;
+    for (std::int32_t y = 0; y < size.rows; ++y)
+        for (std::int32_t x = 0; x < size.columns; ++x) {
+            const std::int32_t inside = std::min(std::min(x - left, right - x), std::min(y - top, bottom - y));
+            const auto alpha = static_cast<Pixel32>(std::clamp(inside * 16, 0, 255));
+            Pixel32& word = frame[static_cast<std::size_t>(y) * size.columns + x];
+            word = (word & 0x00FFFFFFu) | alpha << 24;
+        }
+}
 
 // Renders one whole frame in place over in, reading out.
 using RenderFrame = std::function<void(Pixel32* in, const Pixel32* out)>;
@@ -48,6 +63,10 @@ public:
             if (alpha == FrameAlpha::Opaque)
                 for (auto* frame : {&in_.back(), &out_.back()})
                     for (Pixel32& word : *frame) word |= 0xFF000000u;
+            if (alpha == FrameAlpha::Keyed) {
+                KeyFrame(in_.back(), size, 0);
+                KeyFrame(out_.back(), size, 1);
+            }
         }
     }
     std::size_t pixels() const { return pixels_; }

@@ -162,19 +162,27 @@ struct Frei0rCase {
 
 // Mid-transition, each with its defaults but for what a case names; the
 // iris's defaults at Progress 0.5 are a partial span-path iris. Frames are
-// opaque, as video is, but for one cross fade of translucent frames, which
-// the port mixes in premultiplied form.
+// opaque, as video is, but for the cases of translucent frames (random
+// alpha, and a title's or keyed picture's), which the port mixes in
+// premultiplied form.
 const std::vector<Frei0rCase>& Cases() {
     static const std::vector<Frei0rCase> cases = {
         {"mixfade", "mixfade", {{"Progress", 0.3}}},
         {"mixfade_translucent", "mixfade", {{"Progress", 0.3}}, FrameAlpha::Random},
+        {"mixfade_keyed", "mixfade", {{"Progress", 0.3}}, FrameAlpha::Keyed},
         {"glowfade", "glowfade", {{"Progress", 0.3}}},
+        {"glowfade_translucent", "glowfade", {{"Progress", 0.3}}, FrameAlpha::Random},
         {"scatter", "scatter", {{"Progress", 0.3}}},
         {"iris_span", "iris", {{"Progress", 0.5}}},
         {"iris_pixel",
          "iris",
          {{"Progress", 0.5}, {"Blend at start", 0.1}, {"Blend at end", 0.1}, {"Angle at start", 30.0 / 360},
           {"Angle at end", 30.0 / 360}}},
+        {"iris_pixel_translucent",
+         "iris",
+         {{"Progress", 0.5}, {"Blend at start", 0.1}, {"Blend at end", 0.1}, {"Angle at start", 30.0 / 360},
+          {"Angle at end", 30.0 / 360}},
+         FrameAlpha::Random},
         {"greymatte_gradient", "greymatte", {{"Progress", 0.3}}},
         {"greymatte_frame_size", "greymatte", {{"Progress", 0.3}, {"Control image", 0.0, "frame-size file"}}},
     };
