@@ -15,6 +15,7 @@
 
 #include "frei0r_transition.h"
 #include "fused_row.h"
+#include "premultiplied_rows.h"
 #include "row_pool.h"
 
 namespace {
@@ -28,16 +29,22 @@ constexpr std::int32_t kBandRows = 8;
 // would not stay in the cache, and the stores spare reading each line first.
 constexpr std::size_t kStreamingBytes = std::size_t{4} << 20;
 
+// One thread's room for a band of rows in premultiplied form: both inputs,
+// and their mix.
+struct BandRoom {
+    std::vector<Pixel32> first, second, mixed;
+};
+
 struct Instance {
     unsigned width, height;
     Frei0rValues values;
-    // The inputs' words kept aside where the output is one of them, and room
-    // for the second input in premultiplied form: a whole frame's, and a band's
-    // for each thread.
-    std::vector<Pixel32> straightFirst, straightSecond, premultipliedSecond;
-    std::vector<std::vector<Pixel32>> bandRoom;
+    std::vector<BandRoom> bandRoom;  // one for each thread
     std::vector<std::uint8_t> opaqueBands;  // per band of the frame in hand: 1 where its words were opaque
-    std::unique_ptr<RowPool> pool;  // large frames only
+    std::unique_ptr<RowPool> pool;   // large frames only
+    // Whether the last frame was mixed in premultiplied form, band by band:
+    // frames with alpha tend to come in runs, and a band expected to mix is
+    // premultiplied before anything is written to the output.
+    bool lastFrameMixedPremultiplied = false;
 };
 
 int ParameterCount() { return static_cast<int>(kTransition.parameters.size()); }
@@ -72,75 +79,100 @@ RowStore StoreFor(const Instance& instance, const Pixel32* first, const Pixel32*
     return apart && bytes >= kStreamingBytes ? RowStore::Streaming : RowStore::Cached;
 }
 
-// Whether every alpha byte of both inputs is 255, in one pass over both,
-// band by band on the instance's threads.
-bool BothOpaque(Instance& instance, const Pixel32* first, const Pixel32* second) {
-    std::atomic<bool> opaque{true};
-    ForEachBand(instance, [&](std::int32_t y, std::int32_t rows, unsigned /*thread*/) {
-        // The words ANDed together, which vectorises.
-        Pixel32 all = 0xFFFFFFFFu;
-        const std::size_t at = PixelsOf(instance, y), pixels = PixelsOf(instance, rows);
-        for (std::size_t i = at; i < at + pixels; ++i) all &= first[i] & second[i];
-        if (!AllAlphaOpaque(all)) opaque.store(false, std::memory_order_relaxed);
-    });
-    return opaque.load(std::memory_order_relaxed);
+// Whether every alpha byte of the count words of first and second is 255.
+bool WordsOpaque(const Pixel32* first, const Pixel32* second, std::size_t count) {
+    Pixel32 all = 0xFFFFFFFFu;  // the words ANDed together, which vectorises
+    for (std::size_t i = 0; i < count; ++i) all &= first[i] & second[i];
+    return AllAlphaOpaque(all);
 }
 
-// Straight frames mixed in premultiplied form into out, which is neither
-// input: both premultiplied (the second into room), rendered, and the result
-// made straight again, a pixel the mix left or took whole given back exactly.
-// The rows from firstRow, where first, second and out point.
-void MixPremultiplied(const Instance& instance, float time, const Pixel32* first, const Pixel32* second,
-                      Pixel32* out, Pixel32* room, std::int32_t firstRow, std::int32_t rows) {
-    const std::size_t pixels = PixelsOf(instance, rows);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        out[i] = Premultiplied(first[i]);
-        room[i] = Premultiplied(second[i]);
-    }
-    kTransition.renderInto(instance.values, time, out, room, out, static_cast<std::int32_t>(instance.width),
-                           firstRow, rows, static_cast<std::int32_t>(instance.height), RowStore::Cached);
-    for (std::size_t i = 0; i < pixels; ++i) {
-        const Pixel32 mixed = out[i];
-        if (mixed == Premultiplied(first[i]))
-            out[i] = first[i];
-        else if (mixed == room[i])
-            out[i] = second[i];
-        else
-            out[i] = Straightened(mixed);
-    }
+// This thread's room, with space for a band of the instance's frames.
+BandRoom& RoomFor(Instance& instance, unsigned thread) {
+    BandRoom& room = instance.bandRoom[thread];
+    const std::size_t pixels = PixelsOf(instance, kBandRows);
+    for (std::vector<Pixel32>* part : {&room.first, &room.second, &room.mixed}) part->resize(pixels);
+    return room;
 }
 
 // A transition rendered through renderInto, band by band on the instance's
-// threads: each band of both inputs read and the output's written once, in
-// one pass that also tells whether the words read were opaque. A band whose
-// words were not, of a transition that mixes, is rendered again from the
-// inputs in premultiplied form; that needs the inputs as they were, so out
-// must be neither of them unless the transition takes pixels whole or both
-// frames are known to be opaque.
+// threads. A band of opaque frames is rendered from the inputs straight into
+// out, each band of both read and the output's written once, in one pass that
+// tells whether the words read were opaque. A band whose words were not, of a
+// transition that mixes, is mixed in premultiplied form in the thread's room,
+// where it stays in the cache: both inputs premultiplied, rendered, and made
+// straight into out. Bands expected to mix (after one that did, and where out
+// is an input whose words must stay as they were until the band's result is
+// known) are looked at before out is written: premultiplied first, or only
+// checked where out is an input and no mix is expected, and rendered straight
+// when the words the transition reads turn out opaque. A frame any band of
+// which mixed is the whole frame's mix in premultiplied form.
 void RenderBandsInto(Instance& instance, float time, const Pixel32* first, const Pixel32* second, Pixel32* out) {
     const auto width = static_cast<std::int32_t>(instance.width);
     const auto height = static_cast<std::int32_t>(instance.height);
     const bool mixes = kTransition.mixing == Frei0rMixing::Mixes;
+    const bool inPlace = out == first || out == second;
     const RowStore store = StoreFor(instance, first, second, out);
+    const SimdLevel level = FastestSimdLevel();
+    const PremultiplyRowsFn premultiply = PremultiplyRowsAt(level);
+    const StraightenMixRowFn straighten = StraightenMixRowAt(level);
     instance.bandRoom.resize(instance.pool != nullptr ? instance.pool->threads() : 1);
+    std::atomic<bool> mixedPremultiplied{false};
     instance.opaqueBands.assign((instance.height + kBandRows - 1) / kBandRows, 1);
     ForEachBand(instance, [&](std::int32_t y, std::int32_t rows, unsigned thread) {
         const std::size_t at = PixelsOf(instance, y);
-        const bool opaque = kTransition.renderInto(instance.values, time, first + at, second + at, out + at, width,
-                                                   y, rows, height, store);
-        if (store == RowStore::Streaming) FenceStreamingStores();
-        if (opaque || !mixes) return;
+        const auto renderStraight = [&] {
+            const bool opaque = kTransition.renderInto(instance.values, time, first + at, second + at, out + at,
+                                                       width, y, rows, height, store);
+            if (store == RowStore::Streaming) FenceStreamingStores();
+            return opaque;
+        };
+        if (!mixes) {
+            renderStraight();
+            return;
+        }
+        const bool expectMix =
+            instance.lastFrameMixedPremultiplied || mixedPremultiplied.load(std::memory_order_relaxed);
+        const bool renderedStraight = !inPlace && !expectMix;
+        if (renderedStraight && renderStraight()) return;
+        if (inPlace && !expectMix && WordsOpaque(first + at, second + at, PixelsOf(instance, rows))) {
+            renderStraight();
+            return;
+        }
+        BandRoom& room = RoomFor(instance, thread);
+        Pixel32 all = 0xFFFFFFFFu;
+        for (std::int32_t r = 0; r < rows; ++r) {
+            const std::size_t inRoom = PixelsOf(instance, r), inFrame = at + inRoom;
+            all &= premultiply(room.first.data() + inRoom, room.second.data() + inRoom, first + inFrame,
+                               second + inFrame, width);
+        }
+        // Opaque words are their own premultiplied form: such a band is
+        // rendered from the words as they are, like any band of opaque words.
+        if (AllAlphaOpaque(all)) {
+            renderStraight();
+            return;
+        }
+        const bool readOpaque = kTransition.renderInto(instance.values, time, room.first.data(), room.second.data(),
+                                                       room.mixed.data(), width, y, rows, height, RowStore::Cached);
+        if (readOpaque && !renderedStraight) {
+            renderStraight();
+            return;
+        }
+        mixedPremultiplied.store(true, std::memory_order_relaxed);
         instance.opaqueBands[y / kBandRows] = 0;
-        std::vector<Pixel32>& room = instance.bandRoom[thread];
-        room.resize(PixelsOf(instance, kBandRows));  // this thread's alone
-        MixPremultiplied(instance, time, first + at, second + at, out + at, room.data(), y, rows);
+        for (std::int32_t r = 0; r < rows; ++r) {
+            const std::size_t inRoom = PixelsOf(instance, r), inFrame = at + inRoom;
+            straighten(out + inFrame, room.mixed.data() + inRoom, first + inFrame, second + inFrame,
+                       room.first.data() + inRoom, room.second.data() + inRoom, width, store);
+        }
+        if (store == RowStore::Streaming) FenceStreamingStores();
     });
+    instance.lastFrameMixedPremultiplied = mixedPremultiplied.load(std::memory_order_relaxed);
+    if (!instance.lastFrameMixedPremultiplied) return;
     // The frame is mixed in premultiplied form as a whole when any band is not
     // opaque: there the mix of an opaque band's words is made straight as
     // well, which changes the words it left translucent (a blend of two
     // opaque words can round below 255) and no other.
     const auto& opaqueBands = instance.opaqueBands;
-    if (std::find(opaqueBands.begin(), opaqueBands.end(), 0) == opaqueBands.end()) return;
     ForEachBand(instance, [&](std::int32_t y, std::int32_t rows, unsigned /*thread*/) {
         if (opaqueBands[y / kBandRows] == 0) return;
         const std::size_t at = PixelsOf(instance, y), pixels = PixelsOf(instance, rows);
@@ -170,25 +202,6 @@ float ProgressTime(double progress) {
     return static_cast<float>(progress);
 }
 
-Pixel32 Premultiplied(Pixel32 straight) {
-    const Pixel32 alpha = straight >> 24;
-    if (alpha == 255) return straight;
-    const auto scale = [alpha](Pixel32 colour) { return (colour * alpha * 2 + 255) / 510; };
-    return alpha << 24 | scale(straight >> 16 & 0xFF) << 16 | scale(straight >> 8 & 0xFF) << 8 |
-           scale(straight & 0xFF);
-}
-
-Pixel32 Straightened(Pixel32 premultiplied) {
-    const Pixel32 alpha = premultiplied >> 24;
-    if (alpha == 255) return premultiplied;
-    if (alpha == 0) return 0;
-    // A mix can leave a colour one step above its alpha.
-    const auto scale = [alpha](Pixel32 colour) { return std::min<Pixel32>(255, (colour * 255 + alpha / 2) / alpha); };
-    return alpha << 24 | scale(premultiplied >> 16 & 0xFF) << 16 | scale(premultiplied >> 8 & 0xFF) << 8 |
-           scale(premultiplied & 0xFF);
-}
-
-
 extern "C" {
 
 int f0r_init() { return 1; }
@@ -215,7 +228,7 @@ void f0r_get_param_info(f0r_param_info_t* info, int index) {
 }
 
 f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
-    auto* instance = new (std::nothrow) Instance{width, height, {}, {}, {}, {}, {}, {}, nullptr};
+    auto* instance = new (std::nothrow) Instance{width, height, {}, {}, {}, nullptr, false};
     if (instance == nullptr) return nullptr;
     const unsigned processors = UsableProcessors();
     if (processors > 1 && static_cast<std::size_t>(width) * height >= kPoolPixels) {
@@ -271,23 +284,7 @@ void f0r_update2(f0r_instance_t handle, double /*time*/, const uint32_t* first, 
         std::memmove(out, first, pixels * sizeof(Pixel32));
         return;
     }
-    // Every path below may write the output while it still needs the second
-    // input as it was (a band mixed again), so an output that is the second
-    // input has its words kept aside.
-    if (out == second && out != first) {
-        instance->straightSecond.assign(second, second + pixels);
-        second = instance->straightSecond.data();
-    }
-    // A mix rendered in place must know the frames' opacity before it
-    // overwrites the first.
-    if (out != first || kTransition.mixing != Frei0rMixing::Mixes || BothOpaque(*instance, first, second)) {
-        RenderBandsInto(*instance, time, first, second, out);
-        return;
-    }
-    instance->straightFirst.assign(first, first + pixels);
-    instance->premultipliedSecond.resize(pixels);
-    MixPremultiplied(*instance, time, instance->straightFirst.data(), second, out,
-                     instance->premultipliedSecond.data(), 0, static_cast<std::int32_t>(instance->height));
+    RenderBandsInto(*instance, time, first, second, out);
 }
 
 void f0r_update(f0r_instance_t instance, double time, const uint32_t* first, uint32_t* out) {

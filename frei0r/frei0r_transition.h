@@ -64,8 +64,10 @@ struct Frei0rTransition {
     // input changes. Returns true when every alpha byte of the words it read
     // was 255; a transition that reads only some words (the iris's span path
     // takes each whole from one input) gives the words it did not read back as
-    // they were. The layer gives it the frame a few rows at a time, on the
-    // instance's threads, and fences the rows it asked to be stored streaming.
+    // they were, and which words it reads depends on where they stand, never
+    // on their values (so the same words' premultiplied form tells the same).
+    // The layer gives it the frame a few rows at a time, on the instance's
+    // threads, and fences the rows it asked to be stored streaming.
     bool (*renderInto)(const Frei0rValues& values, float time, const Pixel32* first, const Pixel32* second,
                        Pixel32* out, std::int32_t width, std::int32_t firstRow, std::int32_t rows,
                        std::int32_t height, RowStore store);
@@ -75,13 +77,6 @@ extern const Frei0rTransition kTransition;
 
 // "Progress" as a transition time: clamped to 0..1, NaN read as 0.
 float ProgressTime(double progress);
-
-
-// A straight pixel premultiplied by its alpha, each colour rounded to nearest,
-// and back: colours divided by alpha, rounded and held to 255; alpha 0 gives 0.
-// Opaque pixels are the same in both forms.
-Pixel32 Premultiplied(Pixel32 straight);
-Pixel32 Straightened(Pixel32 premultiplied);
 
 // A row of first copied to dst, and every word of first and second ANDed,
 // in one pass.

@@ -68,16 +68,11 @@ std::uint32_t FusedRowVector(std::uint32_t* dst, const std::uint32_t* in, const 
     };
     const bool wholeEnds = count >= kStep && RowsApart(dst, in, count) && RowsApart(dst, out, count);
     std::uint32_t all = 0xFFFFFFFFu;
-    std::int32_t x = 0;
-    if (streaming) {
-        const auto misaligned = static_cast<std::int32_t>(reinterpret_cast<std::uintptr_t>(dst) / 4 % Ops::kWords);
-        x = misaligned == 0 ? 0 : Ops::kWords - misaligned;
-        if (x > count) x = count;
-        if (x > 0 && wholeEnds)
-            stepAt(0, false);
-        else
-            all = FusedWords(dst, in, out, x, wordStep);
-    }
+    std::int32_t x = WordsBeforeVectorStores(dst, Ops::kWords, count, store);
+    if (x > 0 && wholeEnds)
+        stepAt(0, false);
+    else
+        all = FusedWords(dst, in, out, x, wordStep);
     for (; x + kStep <= count; x += kStep) {
         PrefetchAheadForRead(in + x);
         PrefetchAheadForRead(out + x);

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -522,6 +523,46 @@ TEST_P(Frei0rTest, ATranslucentPixelInTheMiddleOfALargeFrame) {
     ASSERT_EQ(out.size(), expected.size());
     for (std::size_t i = 0; i < out.size(); ++i)
         ASSERT_EQ(out[i], expected[i]) << c.name << " pixel " << i;
+}
+
+// Frames large enough for the instance's threads and to be written past the
+// cache, in runs as a clip gives them: translucent throughout, opaque, opaque
+// but for their lower half, each into a frame of its own and over either
+// input. Every frame is rendered as it would be alone, whatever the one
+// before it was.
+TEST_P(Frei0rTest, RunsOfTranslucentAndOpaqueFramesOnThePoolInEveryPlace) {
+    const Frei0rCase& c = GetParam();
+    constexpr int bigWidth = 1101, bigHeight = 1003;
+    const std::size_t pixels = static_cast<std::size_t>(bigWidth) * bigHeight;
+    struct Frames {
+        const char* name;
+        std::vector<Pixel32> first, second, expected;
+    };
+    std::vector<Frames> kinds = {{"translucent", RandomFrame(pixels, 81), RandomFrame(pixels, 82), {}},
+                                 {"opaque", Opaque(RandomFrame(pixels, 83)), Opaque(RandomFrame(pixels, 84)), {}},
+                                 {"lower half translucent", Opaque(RandomFrame(pixels, 85)), RandomFrame(pixels, 86), {}}};
+    std::copy_n(Opaque(kinds[2].second).begin(), pixels / 2, kinds[2].second.begin());
+    // Opaque frames are rendered as they are; the others are the whole frame's mix.
+    kinds[1].expected = kinds[1].first;
+    c.reference(kinds[1].expected, kinds[1].second, bigWidth, bigHeight, 0.35f);
+    for (Frames* f : {&kinds[0], &kinds[2]}) {
+        std::size_t kept = 0;
+        f->expected = StraightResult(c, f->first, f->second, bigWidth, bigHeight, 0.35, kept);
+    }
+    enum class Into { Own, First, Second };
+    for (const Into into : {Into::Own, Into::First, Into::Second}) {
+        Frei0rInstance instance(module, c, bigWidth, bigHeight);
+        ASSERT_NE(instance.handle, nullptr);
+        instance.Set(0, 0.35);
+        for (const std::size_t kind : {0, 0, 1, 2, 2, 1, 0}) {
+            std::vector<Pixel32> first = kinds[kind].first, second = kinds[kind].second, own(pixels);
+            Pixel32* out = into == Into::First ? first.data() : into == Into::Second ? second.data() : own.data();
+            module.update2(instance.handle, 0.0, first.data(), second.data(), nullptr, out);
+            EXPECT_TRUE(std::equal(out, out + pixels, kinds[kind].expected.begin()))
+                << c.name << ", " << kinds[kind].name << " frames, into "
+                << (into == Into::First ? "the first input" : into == Into::Second ? "the second input" : "its own");
+        }
+    }
 }
 
 TEST_P(Frei0rTest, OddSizesAndOutOfRangeIndicesAreSafe) {
