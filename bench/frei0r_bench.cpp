@@ -161,9 +161,10 @@ struct Frei0rCase {
 };
 
 // Mid-transition, each with its defaults but for what a case names; the
-// iris's defaults at Progress 0.5 are a partial span-path iris. Frames are
-// opaque, as video is, but for the cases of translucent frames (random
-// alpha, and a title's or keyed picture's), which the port mixes in
+// iris's defaults at Progress 0.5 are a partial span-path iris, and at its
+// largest radius it covers the whole frame (one run of the second input).
+// Frames are opaque, as video is, but for the cases of translucent frames
+// (random alpha, and a title's or keyed picture's), which the port mixes in
 // premultiplied form.
 const std::vector<Frei0rCase>& Cases() {
     static const std::vector<Frei0rCase> cases = {
@@ -174,6 +175,7 @@ const std::vector<Frei0rCase>& Cases() {
         {"glowfade_translucent", "glowfade", {{"Progress", 0.3}}, FrameAlpha::Random},
         {"scatter", "scatter", {{"Progress", 0.3}}},
         {"iris_span", "iris", {{"Progress", 0.5}}},
+        {"iris_whole", "iris", {{"Progress", 0.5}, {"Radius at start", 1.0}, {"Radius at end", 1.0}}},
         {"iris_pixel",
          "iris",
          {{"Progress", 0.5}, {"Blend at start", 0.1}, {"Blend at end", 0.1}, {"Angle at start", 30.0 / 360},

@@ -179,8 +179,16 @@ public:
         if (toLine < segment.count) {
             read &= CopyWords(segment.from, at, at + toLine);
             Lines lines;
-            for (at += toLine; end - at >= kLineWords; at += kLineWords) {
-                FetchAhead(at, segment, next);
+            // The lines whose fetch lies in this segment, then those whose
+            // fetch lies in the next, each loop with few values to carry.
+            for (at += toLine; at + kSpanFetchWords < end; at += kLineWords) {
+                FetchLine(segment.from + at + kSpanFetchWords);
+                lines.Copy(segment.from + at, to_ + at, streaming_);
+            }
+            const std::size_t nextEnd = next.at + next.count;
+            for (std::size_t ahead = next.at + (at + kSpanFetchWords - end); end - at >= kLineWords;
+                 at += kLineWords, ahead += kLineWords) {
+                if (ahead < nextEnd) FetchLine(next.from + ahead);
                 lines.Copy(segment.from + at, to_ + at, streaming_);
             }
             read &= lines.Read();
