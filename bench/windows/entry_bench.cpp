@@ -33,6 +33,9 @@ struct PluginCase {
     const char* what;
     // Fills in the record what the plug-in needs beyond the images (settings, time).
     void (*prepare)(TransitionRecord& record);
+    // 8 or 24: timed against the matte's floor over a control file of that
+    // depth (below) in place of the bound pass; 0: against the bound pass.
+    int floorBits = 0;
 };
 
 void MidTransition(TransitionRecord& record) {
@@ -169,6 +172,10 @@ const PluginCase kCases[] = {
     {"greymatte.tra", "matte, frame-size 8-bit", MatteFrameSize8},
     {"greymatte.tra", "matte, frame-size 24-bit", MatteFrameSize24},
     {"greymatte.tra", "hard matte, frame-size", HardMatteFrameSize24},
+    // Frame by frame in turn with the floor's work, which both then meet the
+    // same load on a busy machine: the ratio column is matte over floor.
+    {"greymatte.tra", "matte/floor, frame-size 8", MatteFrameSize8, 8},
+    {"greymatte.tra", "matte/floor, frame-size 24", MatteFrameSize24, 24},
     {"mixfade.tra", "cross fade", MidTransition},
     {"scatter.tra", "dissolve 32-bit", DissolveMidTransition},
     {"scatter.tra", "dissolve YU10", DissolveYU10MidTransition},
@@ -182,8 +189,10 @@ struct Timing {
     double frameMs, boundMs;
 };
 
-// Times render, one frame over in reading out, against the bound pass.
-Timing TimeAgainstBound(FrameSize size, Residency residency, const RenderFrame& render) {
+// Times render, one frame over in reading out, against the bound pass, or
+// against another pass given, on the next frames of the pool.
+Timing TimeAgainstBound(FrameSize size, Residency residency, const RenderFrame& render,
+                        const RenderFrame& against = nullptr) {
     using Clock = std::chrono::steady_clock;
     FramePool pool(size, residency);
     double kernel = 0.0, bound = 0.0;
@@ -195,13 +204,38 @@ Timing TimeAgainstBound(FrameSize size, Residency residency, const RenderFrame& 
         render(in, out);
         const auto middle = Clock::now();
         const auto [boundIn, boundOut] = pool.Next();
-        ReadTwoWriteOne(boundIn, boundOut, pool.pixels());
+        if (against)
+            against(boundIn, boundOut);
+        else
+            ReadTwoWriteOne(boundIn, boundOut, pool.pixels());
         const auto end = Clock::now();
         kernel += std::chrono::duration<double>(middle - start).count();
         bound += std::chrono::duration<double>(end - middle).count();
         ++frames;
     }
     return {kernel / frames * 1e3, bound / frames * 1e3};
+}
+
+// The floor of the matte over a control file of the frame's size, as its work
+// is specified: every frame a fresh zero-filled movable block of the size the
+// plug-in asks for, the picture's bytes (its palette and rows, as the file
+// holds them) written into it once, which is the first touch of its pages,
+// the blend's traffic (the bound pass) and the block given back: one frame of
+// it over a control file of bitsPerPixel.
+RenderFrame MatteFloorFrame(int bitsPerPixel, FrameSize size) {
+    const std::size_t pixels = static_cast<std::size_t>(size.columns) * size.rows;
+    auto picture = std::make_shared<std::vector<std::uint8_t>>((bitsPerPixel == 8 ? 1024 : 0) +
+                                                               pixels * (bitsPerPixel / 8));
+    std::uint64_t seed = 5;
+    for (std::uint8_t& byte : *picture) byte = static_cast<std::uint8_t>(NextRandom(seed));
+    return [picture, pixels](Pixel32* in, const Pixel32* out) {
+        const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, pixels * 4 + 1120);
+        auto* bytes = static_cast<std::uint8_t*>(GlobalLock(block));
+        if (bytes != nullptr) std::memcpy(bytes + 40, picture->data(), picture->size());
+        ReadTwoWriteOne(in, out, pixels);
+        GlobalUnlock(block);
+        GlobalFree(block);
+    };
 }
 
 Timing Measure(const PluginLibrary& plugin, const PluginCase& c, const std::string& hostDir, FrameSize size,
@@ -218,7 +252,7 @@ Timing Measure(const PluginLibrary& plugin, const PluginCase& c, const std::stri
         record.call.columns = size.columns;
         c.prepare(record);
         plugin.Call(TR_RENDER, &record);
-    });
+    }, c.floorBits != 0 ? MatteFloorFrame(c.floorBits, size) : nullptr);
 }
 
 // The matte's renderers alone, as compiled into the plug-in, over a control
@@ -249,11 +283,7 @@ Timing MeasureMatteKernel(const MatteKernelCase& c, FrameSize size, Residency re
     });
 }
 
-// The floor of the matte over a control file of the frame's size, as its work
-// is specified: every frame a fresh zero-filled movable block of the size the
-// plug-in asks for, the picture's bytes (its palette and rows, as the file
-// holds them) written into it once, which is the first touch of its pages,
-// the blend's traffic (the bound pass) and the block given back.
+// A matte case over a control file of the frame's size.
 struct MatteFileCase {
     const char* what;
     int bitsPerPixel;  // of the control file
@@ -266,18 +296,7 @@ constexpr char kMatteFloorName[] = "matte floor";
 constexpr char kMatteFloorOf[] = "greymatte.tra";  // named by the plug-in's name on the command line
 
 Timing MeasureMatteFloor(const MatteFileCase& c, FrameSize size, Residency residency) {
-    const std::size_t pixels = static_cast<std::size_t>(size.columns) * size.rows;
-    std::vector<std::uint8_t> picture((c.bitsPerPixel == 8 ? 1024 : 0) + pixels * (c.bitsPerPixel / 8));
-    std::uint64_t seed = 5;
-    for (std::uint8_t& byte : picture) byte = static_cast<std::uint8_t>(NextRandom(seed));
-    return TimeAgainstBound(size, residency, [&](Pixel32* in, const Pixel32* out) {
-        const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, pixels * 4 + 1120);
-        auto* bytes = static_cast<std::uint8_t*>(GlobalLock(block));
-        if (bytes != nullptr) std::memcpy(bytes + 40, picture.data(), picture.size());
-        ReadTwoWriteOne(in, out, pixels);
-        GlobalUnlock(block);
-        GlobalFree(block);
-    });
+    return TimeAgainstBound(size, residency, MatteFloorFrame(c.bitsPerPixel, size));
 }
 
 // The matte's control image alone, loaded and released as the plug-in does it
