@@ -160,9 +160,25 @@ struct Frei0rCase {
     FrameAlpha alpha = FrameAlpha::Opaque;
 };
 
+// The iris of entry_bench's span-path case, held through the transition:
+// centre (5, -5), radius 45 and eccentricity 20 in the editor's units, each
+// mapped onto the port's 0..1 as the port maps it back.
+const std::vector<Setting> kEntryBenchIrisSpan = {
+    {"Progress", 0.5},
+    {"Center X at start", 155.0 / 300},
+    {"Center X at end", 155.0 / 300},
+    {"Center Y at start", 145.0 / 300},
+    {"Center Y at end", 145.0 / 300},
+    {"Radius at start", 45.0 / 200},
+    {"Radius at end", 45.0 / 200},
+    {"Eccentricity at start", 20.0 / 100},
+    {"Eccentricity at end", 20.0 / 100},
+};
+
 // Mid-transition, each with its defaults but for what a case names; the
-// iris's defaults at Progress 0.5 are a partial span-path iris, and at its
-// largest radius it covers the whole frame (one run of the second input).
+// iris's defaults at Progress 0.5 are a partial span-path iris (as is
+// iris_span_entry, entry_bench's), and at its largest radius it covers the
+// whole frame (one run of the second input).
 // Frames are opaque, as video is, but for the cases of translucent frames
 // (random alpha, and a title's or keyed picture's), which the port mixes in
 // premultiplied form.
@@ -175,6 +191,7 @@ const std::vector<Frei0rCase>& Cases() {
         {"glowfade_translucent", "glowfade", {{"Progress", 0.3}}, FrameAlpha::Random},
         {"scatter", "scatter", {{"Progress", 0.3}}},
         {"iris_span", "iris", {{"Progress", 0.5}}},
+        {"iris_span_entry", "iris", kEntryBenchIrisSpan},
         {"iris_whole", "iris", {{"Progress", 0.5}, {"Radius at start", 1.0}, {"Radius at end", 1.0}}},
         {"iris_pixel",
          "iris",
