@@ -175,10 +175,22 @@ const std::vector<Setting> kEntryBenchIrisSpan = {
     {"Eccentricity at end", 20.0 / 100},
 };
 
+// The iris of entry_bench's pixel-path case: the span case's with blend 15
+// and angle 30 in the editor's units.
+const std::vector<Setting> kEntryBenchIrisPixel = [] {
+    std::vector<Setting> settings = kEntryBenchIrisSpan;
+    settings.insert(settings.end(), {{"Blend at start", 15.0 / 150},
+                                     {"Blend at end", 15.0 / 150},
+                                     {"Angle at start", 30.0 / 360},
+                                     {"Angle at end", 30.0 / 360}});
+    return settings;
+}();
+
 // Mid-transition, each with its defaults but for what a case names; the
 // iris's defaults at Progress 0.5 are a partial span-path iris (as is
 // iris_span_entry, entry_bench's), and at its largest radius it covers the
-// whole frame (one run of the second input).
+// whole frame (one run of the second input); iris_pixel_entry is
+// entry_bench's pixel-path iris.
 // Frames are opaque, as video is, but for the cases of translucent frames
 // (random alpha, and a title's or keyed picture's), which the port mixes in
 // premultiplied form.
@@ -202,6 +214,7 @@ const std::vector<Frei0rCase>& Cases() {
          {{"Progress", 0.5}, {"Blend at start", 0.1}, {"Blend at end", 0.1}, {"Angle at start", 30.0 / 360},
           {"Angle at end", 30.0 / 360}},
          FrameAlpha::Random},
+        {"iris_pixel_entry", "iris", kEntryBenchIrisPixel},
         {"greymatte_gradient", "greymatte", {{"Progress", 0.3}}},
         {"greymatte_frame_size", "greymatte", {{"Progress", 0.3}, {"Control image", 0.0, "frame-size file"}}},
     };
