@@ -15,7 +15,7 @@ bool RenderInto(const Frei0rValues& values, float time, const Pixel32* first, co
     // Brightness is the largest of red, green and blue, so the byte order needs no change.
     const std::int32_t lumaSource = values.number[1] >= 0.5 ? 1 : 0;
     const std::int32_t fadeDirection = values.number[2] >= 0.5 ? 1 : 0;
-    const LumaFadeRowIntoFn row = LumaFadeRowIntoAt(FastestSimdLevel());
+    const LumaFadeRowIntoFn row = LumaFadeRowIntoFastest();
     const std::int32_t fadeOffset = LumaFadeOffset(time);
     bool opaque = true;
     for (std::int32_t y = 0; y < rows; ++y) {

@@ -23,3 +23,15 @@ bool LumaFadeRowIntoSse2(Pixel32* dst, const Pixel32* in, const Pixel32* out, st
 LumaFadeRowIntoFn LumaFadeRowIntoAt(SimdLevel level) {
     return SimdFormAt(level, SIMD_FORMS(LumaFadeRowIntoReference, LumaFadeRowIntoSse2, LumaFadeRowIntoAvx2));
 }
+
+LumaFadeRowIntoFn LumaFadeRowIntoAvx512BwIfRuns() {
+#if defined(LUMA_FADE_INTO_AVX512BW)
+    if (CpuHasAvx512Bw()) return LumaFadeRowIntoAvx512Bw;
+#endif
+    return nullptr;
+}
+
+LumaFadeRowIntoFn LumaFadeRowIntoFastest() {
+    const LumaFadeRowIntoFn widest = LumaFadeRowIntoAvx512BwIfRuns();
+    return widest != nullptr ? widest : LumaFadeRowIntoAt(FastestSimdLevel());
+}

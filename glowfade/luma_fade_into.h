@@ -21,3 +21,9 @@ bool LumaFadeRowIntoReference(Pixel32* dst, const Pixel32* in, const Pixel32* ou
                               std::int32_t fadeOffset, std::int32_t fadeDirection, std::int32_t lumaSource,
                               RowStore store);
 LumaFadeRowIntoFn LumaFadeRowIntoAt(SimdLevel level);
+// The row in 512-bit vectors where this build has it (the native one) and the
+// processor and the operating system run AVX-512BW; nullptr elsewhere. It
+// writes the reference's words too, but stands outside the levels.
+LumaFadeRowIntoFn LumaFadeRowIntoAvx512BwIfRuns();
+// The fastest row here: the 512-bit one where it runs, else the fastest level's.
+LumaFadeRowIntoFn LumaFadeRowIntoFastest();

@@ -14,6 +14,9 @@ bool LumaFadeRowIntoSse2(Pixel32* dst, const Pixel32* in, const Pixel32* out, st
 bool LumaFadeRowIntoAvx2(Pixel32* dst, const Pixel32* in, const Pixel32* out, std::int32_t columns,
                          std::int32_t fadeOffset, std::int32_t fadeDirection, std::int32_t lumaSource,
                          RowStore store);
+bool LumaFadeRowIntoAvx512Bw(Pixel32* dst, const Pixel32* in, const Pixel32* out, std::int32_t columns,
+                             std::int32_t fadeOffset, std::int32_t fadeDirection, std::int32_t lumaSource,
+                             RowStore store);
 
 namespace {
 

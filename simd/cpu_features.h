@@ -6,6 +6,10 @@
 
 #include <initializer_list>
 
+#if defined(__i386__) || defined(__x86_64__)
+#include <cpuid.h>
+#endif
+
 // Narrowest first.
 enum class SimdLevel { Scalar, Sse2, Avx2 };
 
@@ -19,6 +23,31 @@ static inline bool CpuHasAvx2() {
     static const bool has = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+#else
+    return false;
+#endif
+}
+
+// AVX-512 F and BW (and VL, which code built for them may use on the narrower
+// registers), with the operating system saving the opmask and the whole ZMM
+// registers (XCR0 bits 1, 2, 5, 6 and 7). No SimdLevel stands for it: only
+// rows that name it themselves are built for it.
+static inline bool CpuHasAvx512Bw() {
+#if defined(__i386__) || defined(__x86_64__)
+    static const bool has = [] {
+        unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
+        if (__get_cpuid_max(0, nullptr) < 7) return false;
+        __cpuid(1, eax, ebx, ecx, edx);
+        if ((ecx & bit_OSXSAVE) == 0) return false;
+        __cpuid_count(7, 0, eax, ebx, ecx, edx);
+        constexpr unsigned kFeatures = bit_AVX512F | bit_AVX512BW | bit_AVX512VL;
+        if ((ebx & kFeatures) != kFeatures) return false;
+        unsigned xcr0 = 0, xcr0High = 0;
+        __asm__ volatile("xgetbv" : "=a"(xcr0), "=d"(xcr0High) : "c"(0));
+        constexpr unsigned kSavedState = 0xE6;  // SSE, AVX, opmask, ZMM 0-15 high halves, ZMM 16-31
+        return (xcr0 & kSavedState) == kSavedState;
     }();
     return has;
 #else

@@ -6,14 +6,16 @@
 // are 16 or 32 bits wide as the names say; the 256-bit pack and unpack work
 // within each 128-bit half, exactly as the 128-bit forms do. Both are
 // internal to each translation unit, so that no copy built for AVX2 can stand
-// in for another at link time.
+// in for another at link time. Avx512Ops, in translation units built for
+// AVX-512BW alone, has only the operations its rows use; its vector is a
+// cache line, which it can also load whole and take words across.
 
 #include <cstdint>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
-#if defined(__AVX2__)
+#if defined(__AVX2__) || defined(__AVX512BW__)
 #include <immintrin.h>
 #endif
 
@@ -24,6 +26,7 @@ struct Sse2Ops {
     using V = __m128i;
     static constexpr int kWords = 4;  // 32-bit words per vector
     static constexpr bool kMultipliesBytes = false;  // no MultiplyAddBytes
+    static constexpr bool kLoadsLines = false;  // a vector is less than a cache line
 
     static V Load(const std::uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const V*>(p)); }
     static void Store(std::uint32_t* p, V v) { _mm_storeu_si128(reinterpret_cast<V*>(p), v); }
@@ -76,6 +79,7 @@ struct Avx2Ops {
     using V = __m256i;
     static constexpr int kWords = 8;
     static constexpr bool kMultipliesBytes = true;
+    static constexpr bool kLoadsLines = false;
 
     static V Load(const std::uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const V*>(p)); }
     static void Store(std::uint32_t* p, V v) { _mm256_storeu_si256(reinterpret_cast<V*>(p), v); }
@@ -121,6 +125,47 @@ struct Avx2Ops {
     // Each unsigned byte of a times the signed byte of b beside it, pairs
     // summed into 16-bit lanes (held to the signed 16-bit range).
     static V MultiplyAddBytes(V a, V b) { return _mm256_maddubs_epi16(a, b); }
+};
+#endif
+
+#if defined(__AVX512BW__)
+struct Avx512Ops {
+    using V = __m512i;
+    static constexpr int kWords = 16;
+    static constexpr bool kMultipliesBytes = false;
+    static constexpr bool kLoadsLines = true;  // LoadLine and WordsFrom
+
+    static V Load(const std::uint32_t* p) { return _mm512_loadu_si512(p); }
+    // A whole cache line: p aligned to 64 bytes.
+    static V LoadLine(const std::uint32_t* p) { return _mm512_load_si512(p); }
+    // The 16 words of the line pair low:high that begin at word `from` of
+    // low, for the `from` of WordsFromIndex(from), 0 to 15.
+    static V WordsFrom(V low, V high, V from) { return _mm512_permutex2var_epi32(low, from, high); }
+    static V WordsFromIndex(std::int32_t from) {
+        return _mm512_add_epi32(_mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                                _mm512_set1_epi32(from));
+    }
+    static void Store(std::uint32_t* p, V v) { _mm512_storeu_si512(p, v); }
+    static void StoreStreaming(std::uint32_t* p, V v) { _mm512_stream_si512(reinterpret_cast<V*>(p), v); }
+    static V Set32(std::uint32_t x) { return _mm512_set1_epi32(static_cast<int>(x)); }
+    static V Set8(std::uint8_t x) { return _mm512_set1_epi8(static_cast<char>(x)); }
+    static V And(V a, V b) { return _mm512_and_si512(a, b); }
+    static V Or(V a, V b) { return _mm512_or_si512(a, b); }
+    static V Xor(V a, V b) { return _mm512_xor_si512(a, b); }
+    template <int n> static V ShiftRight32(V v) { return _mm512_srli_epi32(v, n); }
+    template <int n> static V ShiftLeft16(V v) { return _mm512_slli_epi16(v, n); }
+    template <int n> static V ShiftRight16(V v) { return _mm512_srli_epi16(v, n); }
+    static V Add16(V a, V b) { return _mm512_add_epi16(a, b); }
+    static V Subtract16(V a, V b) { return _mm512_sub_epi16(a, b); }
+    static V MultiplyHigh16(V a, V b) { return _mm512_mulhi_epi16(a, b); }
+    static V MaxUnsigned8(V a, V b) { return _mm512_max_epu8(a, b); }
+    static V AddSaturateUnsigned8(V a, V b) { return _mm512_adds_epu8(a, b); }
+    static V SubtractSaturateUnsigned8(V a, V b) { return _mm512_subs_epu8(a, b); }
+    // The byte shuffle works within each 128-bit quarter, as the 256-bit one does within halves.
+    static V LowByteToBoth16(V v) {
+        return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(_mm_setr_epi8(0, -128, 0, -128, 4, -128, 4, -128, 8, -128,
+                                                                           8, -128, 12, -128, 12, -128)));
+    }
 };
 #endif
 

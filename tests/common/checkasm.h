@@ -174,6 +174,12 @@ struct FusedRowKernelCase {
     std::vector<std::int32_t> parameters;
     SimdLevel level = SimdLevel::Scalar;
     std::string (*describe)(std::int32_t parameter) = nullptr;
+    // For a kernel that needs more than its level: whether it runs here.
+    bool (*runsHere)() = nullptr;
+    // The In and Out rows start at every word offset up to this one (dst at
+    // up to twice as many): more for kernels whose loads depend on where a
+    // row stands in its cache line.
+    std::int32_t maxOffset = checkasm::kMaxOffset;
 };
 
 namespace checkasm {
@@ -217,11 +223,12 @@ inline std::string CompareFusedRowKernels(const FusedRowKernelCase& k) {
         const bool opaqueKind = kind == Kind::Opaque || kind == Kind::OpaqueExtremes;
         const Data data = kind == Kind::Extremes || kind == Kind::OpaqueExtremes ? Data::Extremes : Data::Random;
         for (const std::int32_t width : kWidths) {
-            for (std::int32_t inOffset = 0; inOffset <= kMaxOffset; ++inOffset) {
-                for (std::int32_t outOffset = 0; outOffset <= kMaxOffset; ++outOffset) {
-                    // Every dst alignment within 32 bytes, across the In and Out offsets.
-                    const std::int32_t dstOffset = (4 * inOffset + outOffset) % 8;
-                    const std::size_t size = static_cast<std::size_t>(2 * kGuardWords + 8 + width);
+            for (std::int32_t inOffset = 0; inOffset <= k.maxOffset; ++inOffset) {
+                for (std::int32_t outOffset = 0; outOffset <= k.maxOffset; ++outOffset) {
+                    // Every dst alignment within twice the In and Out offsets' span, across them.
+                    const std::int32_t dstOffsets = 2 * (k.maxOffset + 1);
+                    const std::int32_t dstOffset = (4 * inOffset + outOffset) % dstOffsets;
+                    const std::size_t size = static_cast<std::size_t>(2 * kGuardWords + dstOffsets + width);
                     const std::int32_t inStart = kGuardWords + inOffset, outStart = kGuardWords + outOffset;
                     const std::int32_t dstStart = kGuardWords + dstOffset;
                     std::vector<std::uint32_t> in = Words(size, data, ++seed);

@@ -52,6 +52,24 @@ const std::vector<LumaRowSettings>& LumaSettingsTable() {
 
 std::vector<std::int32_t> EveryLumaSetting() { return ParameterRange(0, static_cast<std::int32_t>(LumaSettingsTable().size()) - 1); }
 
+// A setting for each form of the vector row (either source, either
+// direction, a negative, no and a positive shift): for the checks that vary
+// where the rows stand more than the settings.
+std::vector<std::int32_t> LumaSettingOfEachForm() {
+    std::vector<std::int32_t> parameters;
+    const std::vector<LumaRowSettings>& table = LumaSettingsTable();
+    for (const std::int32_t direction : {0, 1})
+        for (const std::int32_t source : {0, 1})
+            for (const std::int32_t offset : {-128, 0, 128})
+                for (std::size_t i = 0; i < table.size(); ++i)
+                    if (table[i].fadeOffset == offset && table[i].fadeDirection == direction &&
+                        table[i].lumaSource == source) {
+                        parameters.push_back(static_cast<std::int32_t>(i));
+                        break;
+                    }
+    return parameters;
+}
+
 std::string DescribeLumaSetting(std::int32_t parameter) {
     const LumaRowSettings& s = LumaSettingsTable()[static_cast<std::size_t>(parameter)];
     return "offset " + std::to_string(s.fadeOffset) + ", direction " + std::to_string(s.fadeDirection) + ", source " +
@@ -109,6 +127,22 @@ struct LumaFadeInto {
     static RowKernel InPlace(SimdLevel level) { return LumaRowOfLevel(level); }
 };
 
+// The 512-bit row, which stands outside the levels, in the same form; checked
+// against the reference and against the AVX2 row written over In.
+struct LumaFadeIntoAvx512Bw {
+    template <RowStore kStore>
+    static bool Row(std::uint32_t* dst, const std::uint32_t* in, const std::uint32_t* out, std::int32_t count,
+                    std::int32_t parameter) {
+        const LumaRowSettings& s = LumaSettingsTable()[static_cast<std::size_t>(parameter)];
+        return LumaFadeRowIntoAvx512BwIfRuns()(dst, in, out, count, s.fadeOffset, s.fadeDirection, s.lumaSource,
+                                               kStore);
+    }
+    static void Avx2OverIn(std::uint32_t* in, const std::uint32_t* out, std::int32_t count, std::int32_t parameter) {
+        LumaFadeInto::Row<SimdLevel::Avx2, RowStore::Cached>(in, in, out, count, parameter);
+    }
+    static bool Runs() { return LumaFadeRowIntoAvx512BwIfRuns() != nullptr; }
+};
+
 template <class Family, SimdLevel kLevel>
 FusedRowKernel FusedRow(RowStore store) {
     return store == RowStore::Streaming ? Family::template Row<kLevel, RowStore::Streaming>
@@ -140,6 +174,22 @@ const std::vector<FusedRowKernelCase>& FusedKernelTable() {
         AddFusedLevels<CrossFadeInto>(t, "CrossFadeRowInto", ParameterRange(0, 256));
         AddFusedLevels<DissolveRgba32Into>(t, "DissolveRowRgba32Into", Thresholds());
         AddFusedLevels<LumaFadeInto>(t, "LumaFadeRowInto", EveryLumaSetting(), DescribeLumaSetting);
+        const FusedRowKernel lumaReference = FusedRow<LumaFadeInto, SimdLevel::Scalar>(RowStore::Cached);
+        t.push_back({"LumaFadeRowIntoAvx512BwCached", LumaFadeIntoAvx512Bw::Avx2OverIn, lumaReference,
+                     LumaFadeIntoAvx512Bw::Row<RowStore::Cached>, EveryLumaSetting(), SimdLevel::Avx2,
+                     DescribeLumaSetting, LumaFadeIntoAvx512Bw::Runs});
+        t.push_back({"LumaFadeRowIntoAvx512BwStreaming", LumaFadeIntoAvx512Bw::Avx2OverIn, lumaReference,
+                     LumaFadeIntoAvx512Bw::Row<RowStore::Streaming>, EveryLumaSetting(), SimdLevel::Avx2,
+                     DescribeLumaSetting, LumaFadeIntoAvx512Bw::Runs});
+        // It reads whole cache lines: rows at every word of a line.
+        for (const RowStore store : {RowStore::Cached, RowStore::Streaming})
+            t.push_back({std::string("LumaFadeRowIntoAvx512Bw") +
+                             (store == RowStore::Streaming ? "Streaming" : "Cached") + "AtEveryWordOfALine",
+                         LumaFadeIntoAvx512Bw::Avx2OverIn, lumaReference,
+                         store == RowStore::Streaming ? LumaFadeIntoAvx512Bw::Row<RowStore::Streaming>
+                                                      : LumaFadeIntoAvx512Bw::Row<RowStore::Cached>,
+                         LumaSettingOfEachForm(), SimdLevel::Avx2, DescribeLumaSetting, LumaFadeIntoAvx512Bw::Runs,
+                         15});
         return t;
     }();
     return table;
@@ -183,6 +233,8 @@ class FusedCheckAsmTest : public ::testing::TestWithParam<FusedRowKernelCase> {}
 TEST_P(FusedCheckAsmTest, WritesTheInPlaceWordsAndTellsTheOpacity) {
     const FusedRowKernelCase& kernel = GetParam();
     if (!SimdLevelRuns(kernel.level)) GTEST_SKIP() << "this build or processor lacks the kernel's instructions";
+    if (kernel.runsHere && !kernel.runsHere())
+        GTEST_SKIP() << "this build, processor or operating system lacks AVX-512BW";
     const std::string difference = CompareFusedRowKernels(kernel);
     EXPECT_TRUE(difference.empty()) << difference;
 }
@@ -211,6 +263,15 @@ TEST(CheckAsmTableTest, EveryLevelThatRunsHasItsOwnRow) {
 #if defined(__SSE2__)
     EXPECT_NE(FastestSimdLevel(), SimdLevel::Scalar);
     EXPECT_EQ(FastestSimdLevel() == SimdLevel::Avx2, CpuHasAvx2());
+#endif
+#if defined(__x86_64__) && !defined(_WIN32)
+    // The native build has the 512-bit row, and takes it wherever it runs.
+    EXPECT_EQ(LumaFadeRowIntoAvx512BwIfRuns() != nullptr, CpuHasAvx512Bw());
+    if (CpuHasAvx512Bw()) {
+        EXPECT_EQ(LumaFadeRowIntoFastest(), LumaFadeRowIntoAvx512BwIfRuns());
+    }
+#else
+    EXPECT_EQ(LumaFadeRowIntoAvx512BwIfRuns(), nullptr);
 #endif
 }
 
