@@ -10,6 +10,9 @@
 #if defined(__AVX2__)
 #include <immintrin.h>
 
+#include <cmath>
+#include <type_traits>
+
 namespace {
 
 
@@ -217,16 +220,34 @@ void WriteBlockAvx2(const std::int32_t* distSq, const double* quotient, const bo
 // distSq of the four pixels whose dx are given, held to the 32-bit range, as
 // doubles: truncated in double lanes, so each is exactly the integer
 // TruncToInt32 gives, and the root can be taken without a round trip
-// through integer lanes.
+// through integer lanes. Where every sum lies inside that range (see
+// SumsInside32Bits) holding them there changes nothing, and `held` false
+// leaves it out.
+template <bool held>
 inline __m256d DistSqFour(const IrisPixelField& f, const IrisRow& row, __m256d dx, const double* colTerms) {
     const __m256d cross = _mm256_mul_pd(
         _mm256_mul_pd(_mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(row.dy), dx), _mm256_set1_pd(f.crossScale)),
                       _mm256_set1_pd(f.sinAngle)),
         _mm256_set1_pd(f.twiceCosAngle));
-    const __m256d sum = _mm256_add_pd(cross, _mm256_add_pd(_mm256_loadu_pd(colTerms), _mm256_set1_pd(row.rowTerm)));
-    return _mm256_round_pd(
-        _mm256_min_pd(_mm256_max_pd(sum, _mm256_set1_pd(-2147483648.0)), _mm256_set1_pd(2147483647.0)),
-        _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    __m256d sum = _mm256_add_pd(cross, _mm256_add_pd(_mm256_loadu_pd(colTerms), _mm256_set1_pd(row.rowTerm)));
+    if (held)
+        sum = _mm256_min_pd(_mm256_max_pd(sum, _mm256_set1_pd(-2147483648.0)), _mm256_set1_pd(2147483647.0));
+    return _mm256_round_pd(sum, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+}
+
+// Whether the sum of every pixel of columns first to last of the row lies
+// inside the 32-bit range. Rounding keeps order, so the magnitude of each
+// pixel's sum is at most the same sum of magnitudes, formed as it is formed,
+// with the greatest |dx| (at an end) in the cross term and in place of the
+// column term the two ends' terms added (each term is at least 0 and grows
+// with |dx|). A NaN or an infinity anywhere fails the test.
+inline bool SumsInside32Bits(const IrisPixelField& f, const IrisRow& row, std::int64_t first, std::int64_t last) {
+    const double dx = std::max(std::fabs(static_cast<double>(f.centerCol - first)),
+                               std::fabs(static_cast<double>(f.centerCol - last)));
+    const double cross =
+        std::fabs(row.dy) * dx * std::fabs(f.crossScale) * std::fabs(f.sinAngle) * std::fabs(f.twiceCosAngle);
+    const double columns = f.colTerms[first - f.colMin] + f.colTerms[last - f.colMin];
+    return cross + (columns + std::fabs(row.rowTerm)) < 2147483647.0;
 }
 
 // The soft edge's bounds, start and width as doubles, formed once per call.
@@ -251,11 +272,12 @@ inline __m256d Quotient(const EdgeScale& e, __m256d distSq) {
 // distSq of each and, for a group with a pixel in the soft edge, the
 // quotients; whether every distSq lies in the integer blend range. Lanes not
 // set in `lanes` take distSq INT32_MAX.
+template <bool held>
 inline void FormGroupAvx2(const IrisPixelField& f, const IrisRow& row, __m256d dx, const double* colTerms,
                                     const __m256i* lanes, const EdgeScale& edge, std::int32_t* distSq,
                                     double* quotient, bool& integerBlend) {
-    __m256d first = DistSqFour(f, row, dx, colTerms);
-    __m256d second = DistSqFour(f, row, _mm256_sub_pd(dx, _mm256_set1_pd(4.0)), colTerms + 4);
+    __m256d first = DistSqFour<held>(f, row, dx, colTerms);
+    __m256d second = DistSqFour<held>(f, row, _mm256_sub_pd(dx, _mm256_set1_pd(4.0)), colTerms + 4);
     if (lanes != nullptr) {
         // Each 32-bit lane mask widened to 64 bits.
         auto wide = [&](__m128i mask) { return _mm256_castsi256_pd(_mm256_cvtepi32_epi64(mask)); };
@@ -304,13 +326,19 @@ void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std::int64_t x
 
     const double dx0 = static_cast<double>(f.centerCol - x);
     __m256d dx = _mm256_set_pd(dx0 - 3.0, dx0 - 2.0, dx0 - 1.0, dx0);
-    for (int count; (count = BlockPixels<kWidestGroup>(x, last)) > 0; x += count) {
-        FetchAhead(ahead);
-        const double* const colTerms = f.colTerms + (x - f.colMin);
-        for (int k = 0; k < count; k += 8, dx = _mm256_sub_pd(dx, _mm256_set1_pd(8.0)))
-            FormGroupAvx2(f, row, dx, colTerms + k, nullptr, edge, distSq + k, quotient + k, integerBlend[k / 8]);
-        WriteBlockAvx2(distSq, quotient, integerBlend, count, innerSq, outerSq, dst + x, src + x);
-    }
+    // held: std::true_type where the sums must be held to the 32-bit range.
+    const auto drawBlocks = [&](auto held) {
+        for (int count; (count = BlockPixels<kWidestGroup>(x, last)) > 0; x += count) {
+            FetchAhead(ahead);
+            const double* const colTerms = f.colTerms + (x - f.colMin);
+            for (int k = 0; k < count; k += 8, dx = _mm256_sub_pd(dx, _mm256_set1_pd(8.0)))
+                FormGroupAvx2<decltype(held)::value>(f, row, dx, colTerms + k, nullptr, edge, distSq + k,
+                                                     quotient + k, integerBlend[k / 8]);
+            WriteBlockAvx2(distSq, quotient, integerBlend, count, innerSq, outerSq, dst + x, src + x);
+        }
+    };
+    if (x <= last && SumsInside32Bits(f, row, x, last)) drawBlocks(std::false_type{});
+    else drawBlocks(std::true_type{});
     // The last few columns, fewer than a group, are drawn as one in copies of
     // their words and terms. The lanes beyond them take distSq INT32_MAX:
     // beyond the rim (outerSq is at most 46340^2), or inside a core that a
@@ -324,7 +352,7 @@ void DrawColumnsAvx2(const IrisPixelField& f, const IrisRow& row, std::int64_t x
     std::copy_n(dst + x, tail, in);
     std::copy_n(src + x, tail, out);
     const __m256i lanes = _mm256_cmpgt_epi32(_mm256_set1_epi32(tail), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
-    FormGroupAvx2(f, row, dx, terms, &lanes, edge, distSq, quotient, integerBlend[0]);
+    FormGroupAvx2<true>(f, row, dx, terms, &lanes, edge, distSq, quotient, integerBlend[0]);
     WriteBlockAvx2(distSq, quotient, integerBlend, 8, innerSq, outerSq, in, out);
     std::copy_n(in, tail, dst + x);
 }

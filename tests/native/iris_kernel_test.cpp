@@ -65,7 +65,7 @@ std::string CompareRowSpans(SimdLevel kernel, const IrisParams& p, IrisFrameShap
 // Rows cut to start at any word and end anywhere: blocks and groups of pixels
 // that begin and end inside the core, the soft edge or beyond the rim, rows
 // shorter than a group, core runs at either end, and rows whose terms are too
-// large for the core run's proof or for 32 bits.
+// large for the core run's proof or for 32 bits (beside columns whose sums fit).
 TEST_P(IrisKernelTest, RowsOfAnyStartAndWidthMatchTheReference) {
     if (!SimdLevelRuns(GetParam())) GTEST_SKIP() << "not available in this build or on this processor";
     const struct {
@@ -78,6 +78,7 @@ TEST_P(IrisKernelTest, RowsOfAnyStartAndWidthMatchTheReference) {
         {IrisAt(30, 10, -25, -10, 0, 20), {50, 160}},     // negative radius and blend: negative weights
         {IrisAt(0, 0, 40, 30, 99.99f, 30), {60, 180}},    // nearly singular: huge cross terms
         {IrisAt(400, 300, 2000, 900, 50, 10), {40, 200}}, // centre far off the frame: large terms
+        {IrisAt(0, 0, 25, 10, 99.01f, 60), {60, 400}},    // nearly singular: sums beyond 32 bits across a row
     };
     for (const auto& c : cases) EXPECT_EQ(CompareRowSpans(GetParam(), c.iris, c.shape), "");
 }
