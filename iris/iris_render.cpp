@@ -74,14 +74,8 @@ SpanRows FieldSpanRows(const IrisFieldGeometry& g, int parity, std::int32_t rows
     return {rowMin, rowMax};
 }
 
-// The words of one row that the span path copies: count from word `at` of the
-// frame; count 0 for none.
-struct SpanRun {
-    std::size_t at = 0, count = 0;
-};
-
 // Row y's run inside the field's ellipse.
-SpanRun RowSpan(const IrisFieldGeometry& g, std::int64_t y, std::int32_t columns) {
+IrisRowRun RowSpan(const IrisFieldGeometry& g, std::int64_t y, std::int32_t columns) {
     const double dy = static_cast<double>(g.centerRow - y);
     const double radicand = g.outerSq - dy * dy * g.scaleSq;
     // A row that the ellipse does not reach (the row truncated up to 0 above
@@ -94,42 +88,41 @@ SpanRun RowSpan(const IrisFieldGeometry& g, std::int64_t y, std::int32_t columns
     if (x0 <= 0) x0 = 0;
     if (x1 >= lastColumn) x1 = lastColumn;
     if (x1 < x0) return {};
-    return {PixelIndex(y, x0, columns), static_cast<std::size_t>(x1 - x0 + 1)};
+    return {static_cast<std::int32_t>(x0), static_cast<std::int32_t>(x1 - x0 + 1)};
 }
 
+// The words of one row that the span path copies: count from word `at` of the
+// frame; count 0 for none.
+struct SpanRun {
+    std::size_t at = 0, count = 0;
+};
+
 // The span path's runs in memory order over the rows from `from` to before
-// `to`, each row with its own field's geometry: the two fields own alternate
-// rows, so the order changes no word, and memory sees one pass over the frame
-// instead of two strided ones. Rows without a run are skipped.
+// `to`, as the frame holds them; rows without a run are skipped.
 class SpanRuns {
 public:
-    SpanRuns(const IrisSpanFrame& frame, std::int64_t from, std::int64_t to)
-        : fields_{&frame.even, &frame.odd},
-          spans_{FieldSpanRows(frame.even, 0, frame.rows), FieldSpanRows(frame.odd, 1, frame.rows)},
-          columns_(frame.columns) {
-        y_ = std::max(from, std::min(spans_[0].first, spans_[1].first));
-        last_ = frame.draws ? std::min(to - 1, std::max(spans_[0].last, spans_[1].last)) : y_ - 1;
+    SpanRuns(const IrisSpanFrame& frame, std::int64_t from, std::int64_t to) : frame_(frame) {
+        const std::int64_t runsEnd = frame.runsFrom + static_cast<std::int64_t>(frame.rowRuns.size());
+        y_ = std::max(from, frame.runsFrom);
+        end_ = std::min(to, runsEnd);
     }
 
     // The next row's run; count 0 past the last.
     SpanRun Next() {
-        for (; y_ <= last_; ++y_) {
-            const int parity = static_cast<int>(y_ & 1);
-            if (y_ < spans_[parity].first || y_ > spans_[parity].last) continue;
-            const SpanRun run = RowSpan(*fields_[parity], y_, columns_);
+        for (; y_ < end_; ++y_) {
+            const IrisRowRun run = frame_.rowRuns[static_cast<std::size_t>(y_ - frame_.runsFrom)];
             if (run.count > 0) {
+                const std::size_t at = PixelIndex(y_, run.first, frame_.columns);
                 ++y_;
-                return run;
+                return {at, static_cast<std::size_t>(run.count)};
             }
         }
         return SpanRun{};
     }
 
 private:
-    const IrisFieldGeometry* fields_[2];
-    SpanRows spans_[2];
-    std::int32_t columns_;
-    std::int64_t y_, last_;
+    const IrisSpanFrame& frame_;
+    std::int64_t y_, end_;
 };
 
 // Words at to at + count of a band, copied from the same words of `from`.
@@ -138,19 +131,72 @@ struct SpanSegment {
     std::size_t at = 0, count = 0;
 };
 
-// How far ahead of the word being copied the span path fetches its source.
-// Measured on the 32-bit plug-in under Wine, 4 KiB kept the memory busy
-// through the gaps between runs where 2 KiB left it waiting at each run's
-// start; fetching In for the ordinary stores as well made small frames slower.
-constexpr std::size_t kSpanFetchWords = 4096 / sizeof(Pixel32);
+// The segments of the rows from `first` to before `to`, in memory order, with
+// word indices counted from the first row's start: each run of the span path
+// (runs that meet taken as one) from Out, the words between them from In,
+// unless In is the destination itself, where they stay as they are.
+class BandSegments {
+public:
+    BandSegments(const IrisSpanFrame& frame, const Pixel32* inImage, const Pixel32* outImage, std::int64_t first,
+                 std::int64_t to, bool inStays)
+        : runs_(frame, first, to),
+          in_(inImage),
+          out_(outImage),
+          base_(PixelIndex(first, 0, frame.columns)),
+          words_(PixelIndex(to, 0, frame.columns) - base_),
+          inStays_(inStays) {
+        run_ = NextRun();
+    }
 
-// Words in a cache line, the unit of the streaming stores.
+    // The next segment; count 0 past the frame's end.
+    SpanSegment Next() {
+        for (;;) {
+            if (cursor_ >= words_) return {};
+            const std::size_t runAt = run_.count > 0 ? run_.at : words_;
+            if (cursor_ < runAt) {
+                const SpanSegment between{in_, cursor_, runAt - cursor_};
+                cursor_ = runAt;
+                if (inStays_) continue;
+                return between;
+            }
+            const std::size_t at = run_.at;
+            std::size_t end = at;
+            for (; run_.count > 0 && run_.at == end; run_ = NextRun()) end += run_.count;
+            cursor_ = end;
+            return {out_, at, end - at};
+        }
+    }
+
+private:
+    SpanRun NextRun() {
+        SpanRun run = runs_.Next();
+        if (run.count > 0) run.at -= base_;
+        return run;
+    }
+
+    SpanRuns runs_;
+    const Pixel32* in_;
+    const Pixel32* out_;
+    std::size_t base_, words_;
+    bool inStays_;
+    SpanRun run_;
+    std::size_t cursor_ = 0;
+};
+
+// Words in a cache line, the unit of the fetches and the streaming stores.
 constexpr std::size_t kLineWords = 64 / sizeof(Pixel32);
 
-// Copies the segments of the span path, each fetched ahead as it goes, and
-// tells the words it read, ANDed. The fetch walks on from the end of a segment
-// into the start of the next one, so that the next segment's first lines are
-// on their way when its copy begins; it fetches no word that is not copied.
+// How far ahead of the word being copied the span path fetches its source,
+// counted in the words it copies. The runs of the two inputs take turns
+// within a row, and each new run starts a stream the processor's own
+// prefetching has not yet seen: the fetch keeps this much on its way across
+// any number of segments, however short, so that none starts cold.
+constexpr std::size_t kSpanFetchWords = 8192 / sizeof(Pixel32);
+
+// Copies the segments of the span path and tells the words it read, ANDed,
+// fetching ahead as it goes: a second walk over the same segments runs
+// kSpanFetchWords ahead of the copy and fetches every line they read once. It
+// may go past the band, into rows that a later band copies.
 //
 // Large frames are copied with streaming stores: the destination's words need
 // not be read into the cache before they are overwritten, which spares the
@@ -161,54 +207,83 @@ constexpr std::size_t kLineWords = 64 / sizeof(Pixel32);
 // frames take ordinary stores throughout and stay cached.
 class SpanCopier {
 public:
-    SpanCopier(Pixel32* to, RowStore store) : to_(to), streaming_(store == RowStore::Streaming) {}
-
-    // Fetches the start of the first segment, before anything is copied.
-    void FetchStart(const SpanSegment& first) const {
-        for (std::size_t offset = 0; offset < std::min(first.count, kSpanFetchWords); offset += kLineWords)
-            FetchLine(first.from + first.at + offset);
+    SpanCopier(Pixel32* to, RowStore store, BandSegments fetchWalk)
+        : to_(to), streaming_(store == RowStore::Streaming), fetchWalk_(fetchWalk) {
+        TakeFetchSegment(fetchWalk_.Next());
     }
 
-    // Copies segment, fetching ahead into next (count 0 when there is none).
-    Pixel32 Copy(const SpanSegment& segment, const SpanSegment& next) const {
+    // Copies segment, whose first word is at `position` of the walk, counted
+    // in the words of the segments before it.
+    Pixel32 Copy(const SpanSegment& segment, std::size_t position) {
         std::size_t at = segment.at;
         const std::size_t end = segment.at + segment.count;
         const std::size_t lineOffset = reinterpret_cast<std::uintptr_t>(to_ + at) / sizeof(Pixel32) % kLineWords;
         const std::size_t toLine = (kLineWords - lineOffset) % kLineWords;
+        FetchTo(position + kSpanFetchWords);
         Pixel32 read = 0xFFFFFFFFu;
         if (toLine < segment.count) {
             read &= CopyWords(segment.from, at, at + toLine);
             Lines lines;
-            // The lines whose fetch lies in this segment, then those whose
-            // fetch lies in the next, each loop with few values to carry.
-            for (at += toLine; at + kSpanFetchWords < end; at += kLineWords) {
-                FetchLine(segment.from + at + kSpanFetchWords);
-                lines.Copy(segment.from + at, to_ + at, streaming_);
+            // A line fetched for each line copied, in runs of lines that end
+            // with the copy's segment or the fetch's.
+            at += toLine;
+            while (end - at >= kLineWords) {
+                if (fetchLine_ >= fetchEnd_ && NextFetchSegment() == nullptr) break;
+                const auto fetchable = static_cast<std::size_t>(fetchEnd_ - fetchLine_ + kLineWords - 1) / kLineWords;
+                const std::size_t count = std::min((end - at) / kLineWords, fetchable);
+                const Pixel32* fetch = fetchLine_;
+                for (std::size_t i = 0; i < count; ++i, at += kLineWords, fetch += kLineWords) {
+                    FetchLine(fetch);
+                    lines.Copy(segment.from + at, to_ + at, streaming_);
+                }
+                fetchLine_ = fetch;
             }
-            const std::size_t nextEnd = next.at + next.count;
-            for (std::size_t ahead = next.at + (at + kSpanFetchWords - end); end - at >= kLineWords;
-                 at += kLineWords, ahead += kLineWords) {
-                if (ahead < nextEnd) FetchLine(next.from + ahead);
-                lines.Copy(segment.from + at, to_ + at, streaming_);
-            }
+            for (; end - at >= kLineWords; at += kLineWords) lines.Copy(segment.from + at, to_ + at, streaming_);
             read &= lines.Read();
         }
-        FetchAhead(at, segment, next);
         return read & CopyWords(segment.from, at, end);
     }
 
 private:
-    // Fetches the line kSpanFetchWords beyond word at of segment, or as far
-    // into next when that lies beyond the segment.
-    static void FetchAhead(std::size_t at, const SpanSegment& segment, const SpanSegment& next) {
-        const std::size_t end = segment.at + segment.count;
-        std::size_t ahead = at + kSpanFetchWords;
-        if (ahead < end) {
-            FetchLine(segment.from + ahead);
+    // Fetches every line before position `to` that is not yet fetched.
+    void FetchTo(std::size_t to) {
+        for (const Pixel32* fetch = fetchLine_; fetch != nullptr; fetch = fetchLine_) {
+            if (fetch >= fetchEnd_) {
+                NextFetchSegment();
+                continue;
+            }
+            const std::ptrdiff_t inSegment = fetch - (fetchSegment_.from + fetchSegment_.at);
+            if (static_cast<std::ptrdiff_t>(to - fetchPosition_) <= inSegment) return;
+            FetchLine(fetch);
+            fetchLine_ = fetch + kLineWords;
+        }
+    }
+
+    // The fetch's next segment, from the start of its first word's line; the
+    // line to fetch, null past the walk's end.
+    const Pixel32* NextFetchSegment() {
+        fetchPosition_ += fetchSegment_.count;
+        TakeFetchSegment(fetchWalk_.Next());
+        return fetchLine_;
+    }
+
+    void TakeFetchSegment(const SpanSegment& segment) {
+        fetchSegment_ = segment;
+        if (segment.count == 0) {
+            fetchLine_ = fetchEnd_ = nullptr;
             return;
         }
-        ahead = next.at + (ahead - end);
-        if (ahead < next.at + next.count) FetchLine(next.from + ahead);
+        const Pixel32* first = segment.from + segment.at;
+        fetchLine_ = first - reinterpret_cast<std::uintptr_t>(first) / sizeof(Pixel32) % kLineWords;
+        fetchEnd_ = first + segment.count;
+        FetchPartLine(to_ + segment.at);
+        FetchPartLine(to_ + segment.at + segment.count);
+    }
+
+    // The destination's line of word p, where the copy writes only part of
+    // it: ordinary stores, which wait for the line to come from memory.
+    static void FetchPartLine(const Pixel32* p) {
+        if (reinterpret_cast<std::uintptr_t>(p) % 64 != 0) FetchLineForWrite(p);
     }
 
     Pixel32 CopyWords(const Pixel32* from, std::size_t first, std::size_t end) const {
@@ -268,58 +343,11 @@ private:
 
     Pixel32* to_;
     bool streaming_;
-};
-
-// The segments of the rows from `first` to before `to`, in memory order, with
-// word indices counted from the first row's start: each run of the span path
-// (runs that meet taken as one) from Out, the words between them from In,
-// unless In is the destination itself, where they stay as they are.
-class BandSegments {
-public:
-    BandSegments(const IrisSpanFrame& frame, const Pixel32* inImage, const Pixel32* outImage, std::int64_t first,
-                 std::int64_t to, bool inStays)
-        : runs_(frame, first, to),
-          in_(inImage),
-          out_(outImage),
-          base_(PixelIndex(first, 0, frame.columns)),
-          words_(PixelIndex(to, 0, frame.columns) - base_),
-          inStays_(inStays) {
-        run_ = NextRun();
-    }
-
-    // The next segment; count 0 past the frame's end.
-    SpanSegment Next() {
-        for (;;) {
-            if (cursor_ >= words_) return {};
-            const std::size_t runAt = run_.count > 0 ? run_.at : words_;
-            if (cursor_ < runAt) {
-                const SpanSegment between{in_, cursor_, runAt - cursor_};
-                cursor_ = runAt;
-                if (inStays_) continue;
-                return between;
-            }
-            const std::size_t at = run_.at;
-            std::size_t end = at;
-            for (; run_.count > 0 && run_.at == end; run_ = NextRun()) end += run_.count;
-            cursor_ = end;
-            return {out_, at, end - at};
-        }
-    }
-
-private:
-    SpanRun NextRun() {
-        SpanRun run = runs_.Next();
-        if (run.count > 0) run.at -= base_;
-        return run;
-    }
-
-    SpanRuns runs_;
-    const Pixel32* in_;
-    const Pixel32* out_;
-    std::size_t base_, words_;
-    bool inStays_;
-    SpanRun run_;
-    std::size_t cursor_ = 0;
+    BandSegments fetchWalk_;
+    SpanSegment fetchSegment_;
+    std::size_t fetchPosition_ = 0;  // of the fetch segment's first word
+    const Pixel32* fetchLine_ = nullptr;
+    const Pixel32* fetchEnd_ = nullptr;
 };
 
 }  // namespace
@@ -329,29 +357,42 @@ bool IrisSpanFrameOf(const IrisParams& evenParams, const IrisParams& oddParams, 
     frame.rows = rows;
     frame.columns = columns;
     frame.draws = ComputeIrisGeometry(evenParams, oddParams, rows, columns, frame.even, frame.odd);
-    return !frame.draws || IrisUsesSpanPath(frame.even, frame.odd, evenParams, oddParams);
+    frame.rowRuns.clear();
+    frame.runsFrom = 0;
+    if (!frame.draws) return true;
+    if (!IrisUsesSpanPath(frame.even, frame.odd, evenParams, oddParams)) return false;
+    // Each row with its own field's geometry: the two fields own alternate
+    // rows, so drawing them in memory order changes no word, and memory sees
+    // one pass over the frame instead of two strided ones.
+    const SpanRows spans[2] = {FieldSpanRows(frame.even, 0, rows), FieldSpanRows(frame.odd, 1, rows)};
+    const IrisFieldGeometry* fields[2] = {&frame.even, &frame.odd};
+    const std::int64_t first = std::min(spans[0].first, spans[1].first);
+    const std::int64_t last = std::max(spans[0].last, spans[1].last);
+    if (first > last) return true;
+    frame.runsFrom = first;
+    frame.rowRuns.resize(static_cast<std::size_t>(last - first + 1));
+    for (std::int64_t y = first; y <= last; ++y) {
+        const int parity = static_cast<int>(y & 1);
+        if (y >= spans[parity].first && y <= spans[parity].last)
+            frame.rowRuns[static_cast<std::size_t>(y - first)] = RowSpan(*fields[parity], y, columns);
+    }
+    return true;
 }
 
 Pixel32 DrawIrisSpansInto(const IrisSpanFrame& frame, const Pixel32* inImage, const Pixel32* outImage, Pixel32* dst,
                           std::int32_t firstRow, std::int32_t rowCount, RowStore store) {
-    const std::size_t bandWords = PixelIndex(rowCount, 0, frame.columns);
-    // The walk goes on one row past the band, so that the copy can fetch the
-    // next band's start.
-    const std::int64_t to = std::min<std::int64_t>(frame.rows, std::int64_t{firstRow} + rowCount + 1);
-    BandSegments segments(frame, inImage, outImage, firstRow, to, dst == inImage);
-    const SpanCopier copier(dst, store);
+    const bool inStays = dst == inImage;
+    BandSegments segments(frame, inImage, outImage, firstRow, std::int64_t{firstRow} + rowCount, inStays);
+    // The fetch walks on into the rows after the band, as far as it reaches.
+    const std::int64_t rowsAhead =
+        frame.columns > 0 ? static_cast<std::int64_t>(kSpanFetchWords) / frame.columns + 1 : 0;
+    const std::int64_t fetchTo = std::min<std::int64_t>(frame.rows, std::int64_t{firstRow} + rowCount + rowsAhead);
+    SpanCopier copier(dst, store, BandSegments(frame, inImage, outImage, firstRow, fetchTo, inStays));
     Pixel32 read = 0xFFFFFFFFu;
-    SpanSegment segment = segments.Next();
-    copier.FetchStart(segment);
-    while (segment.count > 0 && segment.at < bandWords) {
-        SpanSegment next = segments.Next();
-        if (segment.at + segment.count > bandWords) {
-            // The band ends inside this segment: the rest is the next band's.
-            next = {segment.from, bandWords, segment.at + segment.count - bandWords};
-            segment.count = bandWords - segment.at;
-        }
-        read &= copier.Copy(segment, next);
-        segment = next;
+    std::size_t position = 0;
+    for (SpanSegment segment = segments.Next(); segment.count > 0; segment = segments.Next()) {
+        read &= copier.Copy(segment, position);
+        position += segment.count;
     }
     return read;
 }

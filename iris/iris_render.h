@@ -31,12 +31,22 @@ std::int32_t RenderIris(const IrisParams& evenParams, const IrisParams& oddParam
 bool IrisUsesSpanPath(const IrisFieldGeometry& even, const IrisFieldGeometry& odd, const IrisParams& evenParams,
                       const IrisParams& oddParams);
 
-// A frame as the span path sees it: both fields' geometry, worked out once for
-// any number of bands of its rows.
+// The columns of one row that the span path copies: count from column first;
+// count 0 for none.
+struct IrisRowRun {
+    std::int32_t first = 0, count = 0;
+};
+
+// A frame as the span path sees it: both fields' geometry, and on the span
+// path each row's run, worked out once for any number of bands of its rows.
 struct IrisSpanFrame {
     IrisFieldGeometry even, odd;
     std::int32_t rows = 0, columns = 0;
     bool draws = false;  // false: RenderIris has nothing to draw
+    // The runs of the rows from runsFrom on, those either field's ellipse
+    // spans; the rows outside them have none.
+    std::vector<IrisRowRun> rowRuns;
+    std::int64_t runsFrom = 0;
 };
 
 // Fills frame; true when RenderIris draws these parameters at this size on the

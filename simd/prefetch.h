@@ -12,6 +12,8 @@ constexpr int kPrefetchAheadBytes = 2048;
 
 // Fetch the cache line holding p.
 static inline void FetchLine(const void* p) { __builtin_prefetch(p, 0); }
+// Fetch it to be written.
+static inline void FetchLineForWrite(const void* p) { __builtin_prefetch(p, 1); }
 
 // Fetch the line holding p + kPrefetchAheadBytes: for reading, or for a line
 // that will be written as well.
