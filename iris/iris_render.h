@@ -64,6 +64,17 @@ bool IrisSpanFrameOf(const IrisParams& evenParams, const IrisParams& oddParams, 
 Pixel32 DrawIrisSpansInto(const IrisSpanFrame& frame, const Pixel32* inImage, const Pixel32* outImage, Pixel32* dst,
                           std::int32_t firstRow, std::int32_t rowCount, RowStore store);
 
+// DrawIrisSpansInto's forms, the same words: whole cache lines copied in SSE2
+// vectors (words where the build has none), the form the Windows plug-ins
+// take; and in 512-bit vectors, null where the build lacks it or the
+// processor does not run it. DrawIrisSpansInto takes the second where it runs
+// and both inputs start at the output's word of a cache line.
+using DrawIrisSpansFn = Pixel32 (*)(const IrisSpanFrame& frame, const Pixel32* inImage, const Pixel32* outImage,
+                                    Pixel32* dst, std::int32_t firstRow, std::int32_t rowCount, RowStore store);
+Pixel32 DrawIrisSpansIntoSse2(const IrisSpanFrame& frame, const Pixel32* inImage, const Pixel32* outImage,
+                              Pixel32* dst, std::int32_t firstRow, std::int32_t rowCount, RowStore store);
+DrawIrisSpansFn DrawIrisSpansIntoAvx512IfRuns();
+
 // RenderIris with the pixel path's rows drawn at the given level (the
 // reference where it does not run here); the span path is the same for all.
 // RenderIris takes the fastest level.
