@@ -14,6 +14,10 @@
 #include "cpu_features.h"
 #include "test_frames.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/asan_interface.h>
+#endif
+
 // A row kernel works in place over in, reading out, count words with one
 // parameter (a weight, a threshold). A kernel with more parameters than one
 // is checked through a small adapter that reads them from its own table at
@@ -199,6 +203,35 @@ inline void MakeOpaque(std::vector<std::uint32_t>& in, std::vector<std::uint32_t
     words[at] &= 0xFEFFFFFFu;
 }
 
+// While it lives, the words of a buffer around its row of count words from
+// start are unreadable where the build has AddressSanitizer, so that a kernel
+// that reads past either end of its rows is caught (within the granules the
+// sanitizer can mark: all but a word at the start).
+class GuardsUnreadable {
+public:
+    GuardsUnreadable(const std::vector<std::uint32_t>& buffer, std::int32_t start, std::int32_t count)
+        : buffer_(buffer) {
+        Mark(buffer_.data(), static_cast<std::size_t>(start));
+        const std::size_t end = static_cast<std::size_t>(start) + static_cast<std::size_t>(count);
+        Mark(buffer_.data() + end, buffer_.size() - end);
+    }
+    ~GuardsUnreadable() {
+#if defined(__SANITIZE_ADDRESS__)
+        ASAN_UNPOISON_MEMORY_REGION(buffer_.data(), buffer_.size() * sizeof(std::uint32_t));
+#endif
+    }
+    GuardsUnreadable(const GuardsUnreadable&) = delete;
+    GuardsUnreadable& operator=(const GuardsUnreadable&) = delete;
+
+private:
+    static void Mark([[maybe_unused]] const std::uint32_t* words, [[maybe_unused]] std::size_t count) {
+#if defined(__SANITIZE_ADDRESS__)
+        ASAN_POISON_MEMORY_REGION(words, count * sizeof(std::uint32_t));
+#endif
+    }
+    const std::vector<std::uint32_t>& buffer_;
+};
+
 inline bool RowOpaque(const std::uint32_t* words, std::int32_t count) {
     for (std::int32_t i = 0; i < count; ++i)
         if (words[i] >> 24 != 255) return false;
@@ -256,8 +289,12 @@ inline std::string CompareFusedRowKernels(const FusedRowKernelCase& k) {
                         actual = dst;
                         inSeen = in;
                         outSeen = out;
-                        const bool fusedOpaque = k.fused(actual.data() + dstStart, inSeen.data() + inStart,
-                                                         outSeen.data() + outStart, width, parameter);
+                        bool fusedOpaque = false;
+                        {
+                            const GuardsUnreadable inGuards(inSeen, inStart, width), outGuards(outSeen, outStart, width);
+                            fusedOpaque = k.fused(actual.data() + dstStart, inSeen.data() + inStart,
+                                                  outSeen.data() + outStart, width, parameter);
+                        }
                         if (inSeen != in || outSeen != out) return where() + ": an input row changed";
                         if (referenceOpaque != opaque || fusedOpaque != opaque)
                             return where() + ": opacity " + (opaque ? "true" : "false") + " answered " +
