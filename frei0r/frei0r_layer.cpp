@@ -13,8 +13,8 @@
 #include <new>
 #include <vector>
 
+#include "copy_row.h"
 #include "frei0r_transition.h"
-#include "fused_row.h"
 #include "premultiplied_rows.h"
 #include "row_pool.h"
 
@@ -183,17 +183,11 @@ void RenderBandsInto(Instance& instance, float time, const Pixel32* first, const
 
 }  // namespace
 
-// The fused rows' loop with a step that keeps the first word.
+// The widest copy row that runs here, chosen once.
 Pixel32 CopyRowTellingOpacity(Pixel32* dst, const Pixel32* first, const Pixel32* second, std::int32_t width,
                               RowStore store) {
-    const auto keepFirst = [](Pixel32 p, Pixel32 /*q*/) { return p; };
-#if defined(__SSE2__)
-    return FusedRowVector<Sse2Ops, 1>(
-        dst, first, second, width, store, [](const auto& p, const auto& /*q*/, auto& result) { result[0] = p[0]; },
-        keepFirst);
-#else
-    return FusedWords(dst, first, second, width, keepFirst);
-#endif
+    static const CopyRowTellingOpacityFn copy = CopyRowTellingOpacityAt(FastestSimdLevel());
+    return copy(dst, first, second, width, store);
 }
 
 float ProgressTime(double progress) {
