@@ -12,7 +12,7 @@ bool RenderInto(const Frei0rValues& /*values*/, float time, const Pixel32* first
                 Pixel32* out, std::int32_t width, std::int32_t /*firstRow*/, std::int32_t rows,
                 std::int32_t /*height*/, RowStore store) {
     // Every channel is blended alike, so the byte order needs no change.
-    const CrossFadeRowIntoFn row = CrossFadeRowIntoAt(FastestSimdLevel());
+    const CrossFadeRowIntoFn row = CrossFadeRowIntoFastest();
     const std::int32_t weight = CrossFadeWeight(time);
     bool opaque = true;
     for (std::int32_t y = 0; y < rows; ++y) {

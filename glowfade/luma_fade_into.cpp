@@ -26,12 +26,12 @@ LumaFadeRowIntoFn LumaFadeRowIntoAt(SimdLevel level) {
 
 LumaFadeRowIntoFn LumaFadeRowIntoAvx512BwIfRuns() {
 #if defined(LUMA_FADE_INTO_AVX512BW)
-    if (CpuHasAvx512Bw()) return LumaFadeRowIntoAvx512Bw;
-#endif
+    return Avx512BwFormIfRuns(LumaFadeRowIntoAvx512Bw);
+#else
     return nullptr;
+#endif
 }
 
 LumaFadeRowIntoFn LumaFadeRowIntoFastest() {
-    const LumaFadeRowIntoFn widest = LumaFadeRowIntoAvx512BwIfRuns();
-    return widest != nullptr ? widest : LumaFadeRowIntoAt(FastestSimdLevel());
+    return FastestForm(LumaFadeRowIntoAvx512BwIfRuns(), LumaFadeRowIntoAt);
 }

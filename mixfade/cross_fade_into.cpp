@@ -17,3 +17,15 @@ bool CrossFadeRowIntoSse2(Pixel32* dst, const Pixel32* in, const Pixel32* out, s
 CrossFadeRowIntoFn CrossFadeRowIntoAt(SimdLevel level) {
     return SimdFormAt(level, SIMD_FORMS(CrossFadeRowIntoScalar, CrossFadeRowIntoSse2, CrossFadeRowIntoAvx2));
 }
+
+CrossFadeRowIntoFn CrossFadeRowIntoAvx512BwIfRuns() {
+#if defined(CROSS_FADE_INTO_AVX512BW)
+    return Avx512BwFormIfRuns(CrossFadeRowIntoAvx512Bw);
+#else
+    return nullptr;
+#endif
+}
+
+CrossFadeRowIntoFn CrossFadeRowIntoFastest() {
+    return FastestForm(CrossFadeRowIntoAvx512BwIfRuns(), CrossFadeRowIntoAt);
+}

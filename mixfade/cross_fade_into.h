@@ -19,3 +19,9 @@ using CrossFadeRowIntoFn = bool (*)(Pixel32* dst, const Pixel32* in, const Pixel
 bool CrossFadeRowIntoScalar(Pixel32* dst, const Pixel32* in, const Pixel32* out, std::int32_t columns,
                             std::int32_t weight, RowStore store);
 CrossFadeRowIntoFn CrossFadeRowIntoAt(SimdLevel level);
+// The row in 512-bit vectors where this build has it (the native one) and the
+// processor and the operating system run AVX-512BW; nullptr elsewhere. It
+// writes the reference's words too, but stands outside the levels.
+CrossFadeRowIntoFn CrossFadeRowIntoAvx512BwIfRuns();
+// The fastest row here: the 512-bit one where it runs, else the fastest level's.
+CrossFadeRowIntoFn CrossFadeRowIntoFastest();

@@ -1,7 +1,7 @@
 #pragma once
 // The cross fade's row into a row of its own, in the widths of Ops: included by
-// cross_fade_into.cpp and by the translation unit built for AVX2; internal to
-// each of them.
+// cross_fade_into.cpp and by the translation units built for AVX2 and
+// AVX-512BW; internal to each of them.
 
 #include "cross_fade_into.h"
 #include "cross_fade_row.h"
@@ -12,6 +12,8 @@ bool CrossFadeRowIntoSse2(Pixel32* dst, const Pixel32* in, const Pixel32* out, s
                           std::int32_t weight, RowStore store);
 bool CrossFadeRowIntoAvx2(Pixel32* dst, const Pixel32* in, const Pixel32* out, std::int32_t columns,
                           std::int32_t weight, RowStore store);
+bool CrossFadeRowIntoAvx512Bw(Pixel32* dst, const Pixel32* in, const Pixel32* out, std::int32_t columns,
+                              std::int32_t weight, RowStore store);
 
 namespace {
 

@@ -101,6 +101,19 @@ static inline SimdLevel FastestSimdLevel() {
     return SimdLevel::Scalar;
 }
 
+// A kernel family's fastest form here: its 512-bit form where this build has
+// it and it runs (widestIfRuns not nullptr), else its fastest level's form.
+template <class Form>
+static inline Form FastestForm(Form widestIfRuns, Form (*atLevel)(SimdLevel)) {
+    return widestIfRuns != nullptr ? widestIfRuns : atLevel(FastestSimdLevel());
+}
+
+// form where the processor and the operating system run AVX-512BW, else nullptr.
+template <class Form>
+static inline Form Avx512BwFormIfRuns(Form form) {
+    return CpuHasAvx512Bw() ? form : nullptr;
+}
+
 static inline const char* SimdLevelName(SimdLevel level) {
     switch (level) {
         case SimdLevel::Scalar:

@@ -161,6 +161,14 @@ struct Avx512Ops {
     static V MaxUnsigned8(V a, V b) { return _mm512_max_epu8(a, b); }
     static V AddSaturateUnsigned8(V a, V b) { return _mm512_adds_epu8(a, b); }
     static V SubtractSaturateUnsigned8(V a, V b) { return _mm512_subs_epu8(a, b); }
+    static V Set16(std::uint16_t x) { return _mm512_set1_epi16(static_cast<short>(x)); }
+    static V Zero() { return _mm512_setzero_si512(); }
+    static V MultiplyLow16(V a, V b) { return _mm512_mullo_epi16(a, b); }
+    // The unpacks and the pack work within each 128-bit quarter, so that a
+    // widening and the narrowing after it leave the words in their order.
+    static V InterleaveLow8(V a, V b) { return _mm512_unpacklo_epi8(a, b); }
+    static V InterleaveHigh8(V a, V b) { return _mm512_unpackhi_epi8(a, b); }
+    static V PackUnsigned16(V a, V b) { return _mm512_packus_epi16(a, b); }
     // The byte shuffle works within each 128-bit quarter, as the 256-bit one does within halves.
     static V LowByteToBoth16(V v) {
         return _mm512_shuffle_epi8(v, _mm512_broadcast_i32x4(_mm_setr_epi8(0, -128, 0, -128, 4, -128, 4, -128, 8, -128,

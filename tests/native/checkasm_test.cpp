@@ -108,6 +108,12 @@ struct CrossFadeInto {
         return CrossFadeRowIntoAt(kLevel)(dst, in, out, count, weight, kStore);
     }
     static RowKernel InPlace(SimdLevel level) { return CrossFadeRowAt(level); }
+    template <RowStore kStore>
+    static bool Avx512BwRow(std::uint32_t* dst, const std::uint32_t* in, const std::uint32_t* out,
+                            std::int32_t count, std::int32_t weight) {
+        return CrossFadeRowIntoAvx512BwIfRuns()(dst, in, out, count, weight, kStore);
+    }
+    static bool Avx512BwRuns() { return CrossFadeRowIntoAvx512BwIfRuns() != nullptr; }
 };
 struct DissolveRgba32Into {
     template <SimdLevel kLevel, RowStore kStore>
@@ -125,22 +131,14 @@ struct LumaFadeInto {
         return LumaFadeRowIntoAt(kLevel)(dst, in, out, count, s.fadeOffset, s.fadeDirection, s.lumaSource, kStore);
     }
     static RowKernel InPlace(SimdLevel level) { return LumaRowOfLevel(level); }
-};
-
-// The 512-bit row, which stands outside the levels, in the same form; checked
-// against the reference and against the AVX2 row written over In.
-struct LumaFadeIntoAvx512Bw {
     template <RowStore kStore>
-    static bool Row(std::uint32_t* dst, const std::uint32_t* in, const std::uint32_t* out, std::int32_t count,
-                    std::int32_t parameter) {
+    static bool Avx512BwRow(std::uint32_t* dst, const std::uint32_t* in, const std::uint32_t* out,
+                            std::int32_t count, std::int32_t parameter) {
         const LumaRowSettings& s = LumaSettingsTable()[static_cast<std::size_t>(parameter)];
         return LumaFadeRowIntoAvx512BwIfRuns()(dst, in, out, count, s.fadeOffset, s.fadeDirection, s.lumaSource,
                                                kStore);
     }
-    static void Avx2OverIn(std::uint32_t* in, const std::uint32_t* out, std::int32_t count, std::int32_t parameter) {
-        LumaFadeInto::Row<SimdLevel::Avx2, RowStore::Cached>(in, in, out, count, parameter);
-    }
-    static bool Runs() { return LumaFadeRowIntoAvx512BwIfRuns() != nullptr; }
+    static bool Avx512BwRuns() { return LumaFadeRowIntoAvx512BwIfRuns() != nullptr; }
 };
 
 template <class Family, SimdLevel kLevel>
@@ -168,28 +166,42 @@ void AddFusedLevels(std::vector<FusedRowKernelCase>& table, const std::string& f
     }
 }
 
+// A family's AVX2 fused row written over In: what its 512-bit row must leave in dst.
+template <class Family>
+void Avx2OverIn(std::uint32_t* in, const std::uint32_t* out, std::int32_t count, std::int32_t parameter) {
+    Family::template Row<SimdLevel::Avx2, RowStore::Cached>(in, in, out, count, parameter);
+}
+
+// A family's 512-bit row (Family::Avx512BwRow), which stands outside the
+// levels: with either store against the fused reference and the AVX2 row over
+// In, at every parameter, and, as it reads whole cache lines, with In and Out
+// at every word of a line at lineParameters. Skipped where it does not run.
+template <class Family>
+void AddFusedAvx512Bw(std::vector<FusedRowKernelCase>& table, const std::string& family,
+                      const std::vector<std::int32_t>& parameters, const std::vector<std::int32_t>& lineParameters,
+                      std::string (*describe)(std::int32_t parameter) = nullptr) {
+    const FusedRowKernel reference = FusedRow<Family, SimdLevel::Scalar>(RowStore::Cached);
+    for (const RowStore store : {RowStore::Cached, RowStore::Streaming}) {
+        const std::string name = family + "Avx512Bw" + (store == RowStore::Streaming ? "Streaming" : "Cached");
+        const FusedRowKernel row = store == RowStore::Streaming ? Family::template Avx512BwRow<RowStore::Streaming>
+                                                                : Family::template Avx512BwRow<RowStore::Cached>;
+        table.push_back({name, Avx2OverIn<Family>, reference, row, parameters, SimdLevel::Avx2, describe,
+                         Family::Avx512BwRuns});
+        table.push_back({name + "AtEveryWordOfALine", Avx2OverIn<Family>, reference, row, lineParameters,
+                         SimdLevel::Avx2, describe, Family::Avx512BwRuns, 15});
+    }
+}
+
 const std::vector<FusedRowKernelCase>& FusedKernelTable() {
     static const std::vector<FusedRowKernelCase> table = [] {
         std::vector<FusedRowKernelCase> t;
         AddFusedLevels<CrossFadeInto>(t, "CrossFadeRowInto", ParameterRange(0, 256));
         AddFusedLevels<DissolveRgba32Into>(t, "DissolveRowRgba32Into", Thresholds());
         AddFusedLevels<LumaFadeInto>(t, "LumaFadeRowInto", EveryLumaSetting(), DescribeLumaSetting);
-        const FusedRowKernel lumaReference = FusedRow<LumaFadeInto, SimdLevel::Scalar>(RowStore::Cached);
-        t.push_back({"LumaFadeRowIntoAvx512BwCached", LumaFadeIntoAvx512Bw::Avx2OverIn, lumaReference,
-                     LumaFadeIntoAvx512Bw::Row<RowStore::Cached>, EveryLumaSetting(), SimdLevel::Avx2,
-                     DescribeLumaSetting, LumaFadeIntoAvx512Bw::Runs});
-        t.push_back({"LumaFadeRowIntoAvx512BwStreaming", LumaFadeIntoAvx512Bw::Avx2OverIn, lumaReference,
-                     LumaFadeIntoAvx512Bw::Row<RowStore::Streaming>, EveryLumaSetting(), SimdLevel::Avx2,
-                     DescribeLumaSetting, LumaFadeIntoAvx512Bw::Runs});
-        // It reads whole cache lines: rows at every word of a line.
-        for (const RowStore store : {RowStore::Cached, RowStore::Streaming})
-            t.push_back({std::string("LumaFadeRowIntoAvx512Bw") +
-                             (store == RowStore::Streaming ? "Streaming" : "Cached") + "AtEveryWordOfALine",
-                         LumaFadeIntoAvx512Bw::Avx2OverIn, lumaReference,
-                         store == RowStore::Streaming ? LumaFadeIntoAvx512Bw::Row<RowStore::Streaming>
-                                                      : LumaFadeIntoAvx512Bw::Row<RowStore::Cached>,
-                         LumaSettingOfEachForm(), SimdLevel::Avx2, DescribeLumaSetting, LumaFadeIntoAvx512Bw::Runs,
-                         15});
+        // The weights at the ends, either side of the middle and next to the ends.
+        AddFusedAvx512Bw<CrossFadeInto>(t, "CrossFadeRowInto", ParameterRange(0, 256), {0, 1, 127, 128, 255, 256});
+        AddFusedAvx512Bw<LumaFadeInto>(t, "LumaFadeRowInto", EveryLumaSetting(), LumaSettingOfEachForm(),
+                                       DescribeLumaSetting);
         return t;
     }();
     return table;
@@ -267,12 +279,22 @@ TEST(CheckAsmTableTest, EveryLevelThatRunsHasItsOwnRow) {
 #if defined(__x86_64__) && !defined(_WIN32)
     // The native build has the 512-bit row, and takes it wherever it runs.
     EXPECT_EQ(LumaFadeRowIntoAvx512BwIfRuns() != nullptr, CpuHasAvx512Bw());
+    EXPECT_EQ(CrossFadeRowIntoAvx512BwIfRuns() != nullptr, CpuHasAvx512Bw());
     if (CpuHasAvx512Bw()) {
         EXPECT_EQ(LumaFadeRowIntoFastest(), LumaFadeRowIntoAvx512BwIfRuns());
+        EXPECT_EQ(CrossFadeRowIntoFastest(), CrossFadeRowIntoAvx512BwIfRuns());
     }
 #else
     EXPECT_EQ(LumaFadeRowIntoAvx512BwIfRuns(), nullptr);
+    EXPECT_EQ(CrossFadeRowIntoAvx512BwIfRuns(), nullptr);
 #endif
+    // Without it the fastest row is the fastest level's.
+    if (LumaFadeRowIntoAvx512BwIfRuns() == nullptr) {
+        EXPECT_EQ(LumaFadeRowIntoFastest(), LumaFadeRowIntoAt(FastestSimdLevel()));
+    }
+    if (CrossFadeRowIntoAvx512BwIfRuns() == nullptr) {
+        EXPECT_EQ(CrossFadeRowIntoFastest(), CrossFadeRowIntoAt(FastestSimdLevel()));
+    }
 }
 
 // The harness itself: a kernel that differs in one word is caught, and said where.
