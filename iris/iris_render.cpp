@@ -169,9 +169,10 @@ Pixel32 DrawIrisSpansIntoSse2(const IrisSpanFrame& frame, const Pixel32* inImage
 
 DrawIrisSpansFn DrawIrisSpansIntoAvx512IfRuns() {
 #if defined(IRIS_SPANS_AVX512)
-    if (CpuHasAvx512Bw()) return DrawIrisSpansIntoAvx512;
-#endif
+    return Avx512BwFormIfRuns(DrawIrisSpansIntoAvx512);
+#else
     return nullptr;
+#endif
 }
 
 Pixel32 DrawIrisSpansInto(const IrisSpanFrame& frame, const Pixel32* inImage, const Pixel32* outImage, Pixel32* dst,
